@@ -1,0 +1,54 @@
+#include "config/fatal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace config {
+
+namespace {
+
+[[noreturn]] void reportToStderr(const std::string& text) {
+  std::fprintf(stderr, "\r\nQuillboard: fatal error: %s\r\n", text.c_str());
+  std::exit(1);
+}
+
+FatalHandler handler = nullptr;
+
+}  // namespace
+
+std::string ERRORTEXT(int err) {
+  switch (err) {
+    case ENOENT: return "File not found";
+    case ENOTDIR: return "Path not found";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "Permission denied";
+    case EMFILE:
+    case ENFILE: return "Too many files";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "Disk full";
+    case ENXIO:
+    case ENODEV: return "Disk not ready";
+    case EIO: return "Device I/O error";
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return "Bad file name";
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY:
+    case ELOOP:
+    case EEXIST: return "Path/File access error";
+    default: return "Device I/O error";
+  }
+}
+
+void SETFATALHANDLER(FatalHandler h) { handler = h; }
+
+void FATALERROR(const std::string& text) {
+  if (handler) handler(text);
+  reportToStderr(text);  // a handler that returned does not keep the program alive
+}
+
+}  // namespace config

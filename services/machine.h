@@ -1,0 +1,53 @@
+// What a machine must provide. The services forward here; the video buffer,
+// the emulated BIOS/DOS calls and the text functions are common code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace services {
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Caller's line. open() with port 0 is never called (the services keep "not open").
+  virtual void lineOpen(int port, int flow) = 0;
+  virtual void lineClose() = 0;
+  virtual bool lineWaiting() = 0;                       // a received byte waits
+  virtual uint8_t lineRead() = 0;                       // only after lineWaiting()
+  // Sends every byte in order; when dropWhileNoCarrier is set and the carrier
+  // is down it drops the bytes and returns at once.
+  virtual void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) = 0;
+  virtual void linePurge() = 0;
+  virtual bool lineNoCarrier() = 0;
+  virtual void lineDtr(bool on) = 0;
+
+  // Sysop's keyboard: 0 none, char code 1..255, or -scan code.
+  virtual int16_t keyRead() = 0;
+  virtual bool keyWaiting() = 0;
+  virtual bool altHeld() = 0;                           // Alt with the waiting key
+
+  // Clock.
+  virtual int32_t ticks() = 0;                          // since local midnight
+  virtual void delayTicks(int n) = 0;                   // n > 0
+  // Gives the time slice back: blocks until input or one tick passes.
+  virtual void release() = 0;
+
+  // Sysop's screen: draw what changed in the video buffer and the cursor.
+  virtual void present() = 0;
+  virtual bool hasSysopTerminal() = 0;
+  virtual void consoleText(const std::string& text) = 0;
+  virtual void runShell() = 0;
+  virtual void restore() = 0;
+  [[noreturn]] virtual void exitProgram(int code) = 0;
+};
+
+// Chooses the machine for the rest of the run (the services do not own it).
+void USEMACHINE(Machine* machine);
+Machine& MACHINE();
+
+// Common state of the services (video buffer, cursor, port flags), reset for tests.
+void RESETSERVICES();
+
+}  // namespace services

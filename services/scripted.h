@@ -1,0 +1,52 @@
+// The scripted machine of the tests: a virtual clock that the test owns, a
+// keyboard queue with Alt state, a caller's line that plays scripted bytes and
+// records what was sent, a carrier the test can drop, and the video buffer.
+// Nothing sleeps: a poll that finds nothing moves the clock on by one tick.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/machine.h"
+
+namespace services::scripted {
+
+// Resets the services and the script and makes the scripted machine current.
+// The clock starts at `ticks` (default: 10:00 in the morning).
+void install(int32_t ticks = 655'200);
+
+// Clock.
+void setTicks(int32_t ticks);                 // since midnight, wraps at the BIOS day
+void advance(int32_t ticks);
+int32_t now();
+// Virtual ticks a poll may burn before the script counts as stuck (throws).
+void setPollLimit(int64_t ticks);
+
+// Sysop's keyboard. code: char code 1..255, or -scan code for an extended key.
+// atTick < 0: available at once; otherwise once the clock reaches it.
+void key(int16_t code, bool alt = false, int32_t atTick = -1);
+void keys(const std::string& text, int32_t atTick = -1);  // ordinary keys
+void altKey(int16_t scan, int32_t atTick = -1);            // e.g. altKey(45) = Alt-X
+
+// Caller's line.
+void callerBytes(const std::string& bytes, int32_t atTick = -1);
+void dropCarrier(int32_t atTick = -1);
+const std::string& sent();                    // every byte COMSEND let through
+void clearSent();
+bool lineOpen();
+const std::vector<bool>& dtrChanges();        // each COMDTR, in order
+
+// Sysop's terminal.
+void setSysopTerminal(bool present);
+const std::string& consoleOutput();           // what CONSOLETEXT wrote
+int shellRuns();
+void onShell(std::function<void()> action);   // runs inside RUNSHELL
+int delays();                                 // TICKDELAY calls so far
+
+// The screen: row text (80 CP437 bytes), one attribute, the cursor.
+std::string row(int r);
+uint8_t attr(int r, int c);
+uint8_t ch(int r, int c);
+
+}  // namespace services::scripted

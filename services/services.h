@@ -1,0 +1,86 @@
+// The machine under the door terminal library: the caller's line, the sysop's
+// keyboard and screen, the clock, the multitasker and the emulated BIOS/DOS
+// calls. Every operation forwards to the machine chosen once at program start
+// (the Linux machine, or the scripted machine of the tests).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace services {
+
+// Register block of CALLINT, in the order of the DOS register structure.
+struct Registers {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0, ds = 0, es = 0;
+};
+
+// --- Serial driver (the caller's line) -----------------------------------
+// port 0 opens nothing. irq is in/out as on a PC; on Linux it is left alone.
+void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16_t stopbits,
+             int32_t speed, int16_t flow, int16_t fossil);
+void COMCLOSE();
+void COMWATCH(int16_t mode);
+int16_t COMWAITING();
+int16_t COMREAD();
+void COMSEND(const std::string& text);
+void COMPURGE();
+int16_t COMNOCARRIER();
+void COMDTR(int16_t on);
+
+// --- Console services ----------------------------------------------------
+int16_t KBDNOALT();               // -1 no Alt held, 0 while one is
+int16_t KBDREAD();                // 0 none, char code 1..255, or -scan code
+void KBDWAITING(int16_t& waiting);  // -1 when a key waits, else 0
+int32_t TICKCOUNT();              // BIOS ticks since local midnight
+void TICKDELAY(int16_t n);        // waits |n| tick changes
+int16_t VIDEOTYPE();
+void VIDEOSEGMENT(uint16_t segment);
+void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t attribute);
+int16_t MTDETECT();
+void MTRELEASE();
+void CALLINT(int16_t interrupt, const Registers& in, Registers& out);
+int16_t CHARAT(const std::string& text, int16_t n);
+int32_t TEXTTOLONG(const std::string& text);
+
+// --- Additions of our own -------------------------------------------------
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kVideoBytes = kRows * kColumns * 2;
+
+// The 80x25 text memory: cell (row r, column c), both from 1, is at byte
+// (r - 1) * 160 + (c - 1) * 2: character, then attribute.
+uint8_t* VIDEOMEMORY();
+
+// Hardware cursor (from 1) as INT 10h service 02h last placed it.
+int16_t CURSORROW();
+int16_t CURSORCOLUMN();
+void CURSORVISIBLE(bool visible);
+
+// Whether a sysop terminal (local screen and keyboard) exists.
+bool SYSOPTERMINAL();
+
+// Plain text for the sysop before the library owns the screen (the drop-file
+// error): the sysop's terminal, or standard error when there is none.
+void CONSOLETEXT(const std::string& text);
+
+// The sysop's command interpreter, interactive, on the sysop's terminal; returns
+// when the sysop leaves it. Does nothing without a sysop terminal.
+void RUNSHELL();
+
+// Puts the sysop's terminal and the caller's line back as they were found.
+// Safe to call more than once.
+void RESTORE();
+
+// Ends the program: restores, then exits with the code. On the scripted
+// machine it throws ProgramExit instead, so tests can watch the end.
+[[noreturn]] void EXITPROGRAM(int code);
+
+struct ProgramExit {
+  int code;
+};
+
+// Code page 437 to Unicode, for every byte (glyphs of 1-31 and 127 included).
+char32_t CP437TOUNICODE(uint8_t byte);
+// Unicode to code page 437; -1 when the character has no CP437 form.
+int UNICODETOCP437(char32_t ch);
+
+}  // namespace services

@@ -1,0 +1,17 @@
+// Keys from the sysop's keyboard and the caller's line, the idle wait with its
+// inactivity timer, and the sysop's hot keys.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace termlib {
+
+std::string GETKEY();     // "" none, one byte, or NUL + scan code
+std::string WAITKEY();
+int16_t IDLEWAIT();
+int16_t KEYREADY();
+void HOTKEYPOLL();
+void RESETIDLE();
+int16_t FIRSTCODE(const std::string& text);
+
+}  // namespace termlib
