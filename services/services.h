@@ -78,9 +78,4 @@ struct ProgramExit {
   int code;
 };
 
-// Code page 437 to Unicode, for every byte (glyphs of 1-31 and 127 included).
-char32_t CP437TOUNICODE(uint8_t byte);
-// Unicode to code page 437; -1 when the character has no CP437 form.
-int UNICODETOCP437(char32_t ch);
-
 }  // namespace services

@@ -1,0 +1,18 @@
+// Code page 437, the character set of every stored and sent text, and its
+// mapping to Unicode for the sysop's UTF-8 terminal (used by both programs).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace config {
+
+// The glyph of every byte, 1-31 and 127 included (0 shows as U+0000: a blank).
+char32_t CP437TOUNICODE(uint8_t byte);
+// The byte for a Unicode character; -1 when code page 437 has no such glyph.
+// Characters below 128 map to themselves.
+int UNICODETOCP437(char32_t ch);
+
+std::string CP437TOUTF8(const std::string& bytes);
+void APPENDUTF8(std::string& out, char32_t ch);
+
+}  // namespace config
