@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "services/services.h"
+
 namespace services {
 
 class Machine {
@@ -31,6 +33,7 @@ class Machine {
   // Clock.
   virtual int32_t ticks() = 0;                          // since local midnight
   virtual void delayTicks(int n) = 0;                   // n > 0
+  virtual DateTime localTime() = 0;
   // Gives the time slice back: blocks until input or one tick passes.
   virtual void release() = 0;
 

@@ -23,6 +23,9 @@ int32_t now();
 // Virtual ticks a poll may burn before the script counts as stuck (throws).
 void setPollLimit(int64_t ticks);
 
+// The date and time LOCALTIME reports (fixed until set again).
+void setLocalTime(const DateTime& when);
+
 // Sysop's keyboard. code: char code 1..255, or -scan code for an extended key.
 // atTick < 0: available at once; otherwise once the clock reaches it.
 void key(int16_t code, bool alt = false, int32_t atTick = -1);

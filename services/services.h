@@ -55,6 +55,12 @@ int16_t CURSORROW();
 int16_t CURSORCOLUMN();
 void CURSORVISIBLE(bool visible);
 
+// Local date and time, to the hundredth of a second (the log's time stamps).
+struct DateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+DateTime LOCALTIME();
+
 // Whether a sysop terminal (local screen and keyboard) exists.
 bool SYSOPTERMINAL();
 
