@@ -1,0 +1,9 @@
+#include "door/callstate.h"
+
+namespace door {
+
+CallState call;
+
+void RESETCALL() { call = CallState{}; }
+
+}  // namespace door

@@ -1,0 +1,30 @@
+// The call: what the command line and the drop file say about the caller and
+// the line. Numbers stay decimal texts until the library reads them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace door {
+
+struct CallState {
+  std::string commandLine;  // the program's arguments joined with single blanks
+  std::string DROPPATH;     // command line, upper-cased; "No file Name" in local mode
+  int16_t DROPTYPE = -1;    // -1 unknown, 0 local mode, 1..8 the drop-file types
+  int16_t DROPREAD = 0;     // 1 once a drop file was read and closed
+  std::string USERNAME;
+  std::string LOCATION;
+  std::string BAUDTEXT;
+  std::string COMPORT;      // "0": no port (local)
+  std::string EMULCODE;     // "0" or empty ASCII, "1" ANSI, "2" AVATAR
+  std::string MINUTESTEXT;
+  std::string SECLEVEL;
+  std::string BBSNAME;
+  std::string REDOWALL;     // "1" asks the main loop for another wall pass
+};
+
+extern CallState call;
+
+// A fresh call state, as at program start (tests).
+void RESETCALL();
+
+}  // namespace door

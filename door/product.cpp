@@ -1,0 +1,17 @@
+#include "door/product.h"
+
+namespace door {
+
+Product product;
+
+void SETPRODUCT() {
+  product.PRODUCTNAME = "Quillboard";
+  product.VERSIONTEXT = "1.0";
+  product.MAKERNAME = "Ferngate";
+  product.MAKERSUFFIX = "Development";
+  product.RELEASEYEAR = "2006";
+}
+
+void RESETPRODUCT() { product = Product{}; }
+
+}  // namespace door
