@@ -54,6 +54,7 @@ uint8_t* VIDEOMEMORY();
 int16_t CURSORROW();
 int16_t CURSORCOLUMN();
 void CURSORVISIBLE(bool visible);
+bool CURSORSHOWN();
 
 // Local date and time, to the hundredth of a second (the log's time stamps).
 struct DateTime {

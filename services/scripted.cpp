@@ -1,0 +1,210 @@
+#include "services/scripted.h"
+
+#include <deque>
+#include <stdexcept>
+#include <utility>
+
+#include "services/services.h"
+
+namespace services::scripted {
+
+namespace {
+
+constexpr int32_t kBiosDay = 1'573'040;  // the BIOS counter wraps here at midnight
+
+struct ScriptedKey {
+  int16_t code;
+  bool alt;
+};
+
+struct Event {
+  int64_t at;
+  enum Kind { Key, Bytes, CarrierDrop } kind;
+  ScriptedKey key{0, false};
+  std::string bytes;
+};
+
+class ScriptedMachine final : public Machine {
+ public:
+  // Everything the test sets up or inspects.
+  int64_t clock = 0;            // virtual ticks since midnight of the first day
+  int64_t pollLimit = 200'000;  // ticks that polls may burn with nothing left to happen
+  int64_t burnt = 0;
+  int emptyPolls = 0;
+  std::deque<Event> events;     // in order of time
+  std::deque<ScriptedKey> keyboard;
+  std::deque<uint8_t> received;
+  bool carrier = true;
+  bool open = false;
+  std::string sentBytes;
+  std::vector<bool> dtr;
+  bool sysop = true;
+  std::string console;
+  int shells = 0;
+  std::function<void()> shellAction;
+  int delayCount = 0;
+  DateTime when{2026, 12, 23, 10, 0, 0, 0};
+
+  void schedule(Event e) {
+    if (e.at < 0) e.at = clock;
+    auto it = events.begin();
+    while (it != events.end() && it->at <= e.at) ++it;
+    events.insert(it, std::move(e));
+    deliver();
+  }
+
+  // Moves every event whose time has come into the keyboard, the line or the carrier.
+  void deliver() {
+    while (!events.empty() && events.front().at <= clock) {
+      Event e = std::move(events.front());
+      events.pop_front();
+      switch (e.kind) {
+        case Event::Key: keyboard.push_back(e.key); break;
+        case Event::Bytes:
+          for (unsigned char b : e.bytes) received.push_back(b);
+          break;
+        case Event::CarrierDrop: carrier = false; break;
+      }
+      burnt = 0;
+    }
+  }
+
+  void tick(int64_t n) {
+    clock += n;
+    deliver();
+  }
+
+  // A poll that found nothing: after enough of them the virtual time moves on,
+  // as a real machine would block for a tick.
+  void idlePoll(bool burnTick) {
+    if (!burnTick && ++emptyPolls < 1000) return;
+    emptyPolls = 0;
+    burnt += 1;
+    if (burnt > pollLimit)
+      throw std::runtime_error("scripted machine: the door waits but the script has nothing left");
+    tick(1);
+  }
+
+  void lineOpen(int, int) override { open = true; }
+  void lineClose() override { open = false; }
+  bool lineWaiting() override {
+    deliver();
+    if (!received.empty()) return true;
+    idlePoll(false);
+    return false;
+  }
+  uint8_t lineRead() override {
+    if (received.empty()) return 0;
+    uint8_t b = received.front();
+    received.pop_front();
+    return b;
+  }
+  void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) override {
+    if (!carrier && dropWhileNoCarrier) return;
+    sentBytes.append(bytes, n);
+  }
+  void linePurge() override { received.clear(); }
+  bool lineNoCarrier() override {
+    deliver();
+    return !carrier;
+  }
+  void lineDtr(bool on) override { dtr.push_back(on); }
+
+  int16_t keyRead() override {
+    deliver();
+    if (keyboard.empty()) {
+      idlePoll(true);
+      return 0;
+    }
+    ScriptedKey k = keyboard.front();
+    keyboard.pop_front();
+    return k.code;
+  }
+  bool keyWaiting() override {
+    deliver();
+    if (!keyboard.empty()) return true;
+    idlePoll(false);
+    return false;
+  }
+  bool altHeld() override {
+    deliver();
+    return !keyboard.empty() && keyboard.front().alt;
+  }
+
+  int32_t ticks() override { return static_cast<int32_t>(clock % kBiosDay); }
+  void delayTicks(int n) override {
+    ++delayCount;
+    tick(n);
+  }
+  DateTime localTime() override { return when; }
+  void release() override {
+    deliver();
+    if (keyboard.empty() && received.empty()) idlePoll(true);
+  }
+
+  void present() override {}
+  bool hasSysopTerminal() override { return sysop; }
+  void consoleText(const std::string& text) override { console += text; }
+  void runShell() override {
+    if (!sysop) return;
+    ++shells;
+    if (shellAction) shellAction();
+  }
+  void restore() override {}
+  [[noreturn]] void exitProgram(int code) override { throw ProgramExit{code}; }
+};
+
+ScriptedMachine machine;
+
+}  // namespace
+
+void install(int32_t ticks) {
+  machine = ScriptedMachine{};
+  USEMACHINE(&machine);
+  RESETSERVICES();
+  setTicks(ticks);
+}
+
+void setTicks(int32_t ticks) {
+  machine.clock = ticks;
+  machine.deliver();
+}
+void advance(int32_t ticks) { machine.tick(ticks); }
+int32_t now() { return static_cast<int32_t>(machine.clock); }
+void setPollLimit(int64_t ticks) { machine.pollLimit = ticks; }
+void setLocalTime(const DateTime& when) { machine.when = when; }
+
+void key(int16_t code, bool alt, int32_t atTick) {
+  Event e{atTick, Event::Key, {code, alt}, {}};
+  machine.schedule(std::move(e));
+}
+void keys(const std::string& text, int32_t atTick) {
+  for (unsigned char c : text) key(static_cast<int16_t>(c), false, atTick);
+}
+void altKey(int16_t scan, int32_t atTick) { key(static_cast<int16_t>(-scan), true, atTick); }
+
+void callerBytes(const std::string& bytes, int32_t atTick) {
+  machine.schedule(Event{atTick, Event::Bytes, {0, false}, bytes});
+}
+void dropCarrier(int32_t atTick) { machine.schedule(Event{atTick, Event::CarrierDrop, {0, false}, {}}); }
+const std::string& sent() { return machine.sentBytes; }
+void clearSent() { machine.sentBytes.clear(); }
+bool lineOpen() { return machine.open; }
+const std::vector<bool>& dtrChanges() { return machine.dtr; }
+
+void setSysopTerminal(bool present) { machine.sysop = present; }
+const std::string& consoleOutput() { return machine.console; }
+int shellRuns() { return machine.shells; }
+void onShell(std::function<void()> action) { machine.shellAction = std::move(action); }
+int delays() { return machine.delayCount; }
+
+std::string row(int r) {
+  const uint8_t* v = VIDEOMEMORY() + (r - 1) * kColumns * 2;
+  std::string s(kColumns, ' ');
+  for (int c = 0; c < kColumns; ++c) s[c] = static_cast<char>(v[c * 2]);
+  return s;
+}
+uint8_t attr(int r, int c) { return VIDEOMEMORY()[((r - 1) * kColumns + (c - 1)) * 2 + 1]; }
+uint8_t ch(int r, int c) { return VIDEOMEMORY()[((r - 1) * kColumns + (c - 1)) * 2]; }
+
+}  // namespace services::scripted

@@ -1,0 +1,283 @@
+// The services the library sees: forwarding to the chosen machine, plus what
+// every machine shares (the text memory, the emulated BIOS and DOS calls, the
+// port flags and the two text functions).
+#include "services/services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "services/machine.h"
+
+namespace services {
+
+namespace {
+
+struct State {
+  Machine* machine = nullptr;
+  uint8_t video[kVideoBytes];
+  int16_t cursorRow = 1, cursorColumn = 1;
+  bool cursorShown = true;
+  bool portOpen = false;
+  int16_t watchMode = 0;
+  uint16_t segment = 0xB800;
+
+  // Text memory after a mode set: blanks in light grey on black.
+  State() {
+    for (int i = 0; i < kVideoBytes; i += 2) {
+      video[i] = ' ';
+      video[i + 1] = 7;
+    }
+  }
+};
+
+State state;
+
+uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
+uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
+
+// INT 10h services 06h (up) and 07h (down) on the text memory. Rows and
+// columns from 0; the rectangle is clipped to the screen. 0 lines, or more
+// lines than the rectangle has, clears it.
+void scrollRect(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right) {
+  if (top < 0) top = 0;
+  if (left < 0) left = 0;
+  if (bottom > kRows - 1) bottom = kRows - 1;
+  if (right > kColumns - 1) right = kColumns - 1;
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  if (lines <= 0 || lines > height) lines = height;
+  const size_t width = static_cast<size_t>(right - left + 1) * 2;
+  auto at = [](int r, int c) { return state.video + (r * kColumns + c) * 2; };
+  if (up) {
+    for (int r = top; r + lines <= bottom; ++r) std::memmove(at(r, left), at(r + lines, left), width);
+  } else {
+    for (int r = bottom; r - lines >= top; --r) std::memmove(at(r, left), at(r - lines, left), width);
+  }
+  const int firstBlank = up ? bottom - lines + 1 : top;
+  for (int r = firstBlank; r < firstBlank + lines; ++r) {
+    uint8_t* cell = at(r, left);
+    for (int c = left; c <= right; ++c, cell += 2) {
+      cell[0] = ' ';
+      cell[1] = attr;
+    }
+  }
+}
+
+void videoBios(const Registers& in, Registers& out) {
+  switch (hi(in.ax)) {
+    case 0x02:  // set cursor position, page 0
+      state.cursorRow = static_cast<int16_t>(hi(in.dx) + 1);
+      state.cursorColumn = static_cast<int16_t>(lo(in.dx) + 1);
+      state.machine->present();
+      break;
+    case 0x06:
+    case 0x07:
+      scrollRect(hi(in.ax) == 0x06, lo(in.ax), hi(in.bx), hi(in.cx), lo(in.cx), hi(in.dx),
+                 lo(in.dx));
+      break;
+    case 0x12:  // EGA information: 256K, colour, feature bits of a VGA
+      if (lo(in.bx) == 0x10) {
+        out.bx = 0x0003;
+        out.cx = 0x0009;
+      }
+      break;
+    case 0x1A:  // display combination: VGA with colour display
+      if (lo(in.ax) == 0x00) {
+        out.ax = 0x001A;
+        out.bx = 0x0008;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void dosCall(const Registers& in, Registers& out) {
+  switch (in.ax) {
+    case 0x3001:  // DOS version: 5.0, so no OS/2 box
+      out.ax = 0x0005;
+      out.bx = 0;
+      break;
+    case 0x2B01:  // set date with the DESQview signature: an invalid date, BX untouched
+      out.ax = static_cast<uint16_t>((in.ax & 0xFF00) | 0xFF);
+      break;
+    default:  // no DESQview, no network shell: nothing answers
+      break;
+  }
+}
+
+}  // namespace
+
+void USEMACHINE(Machine* machine) { state.machine = machine; }
+
+Machine& MACHINE() {
+  if (!state.machine) {
+    std::fputs("Quillboard: no machine installed\n", stderr);
+    std::abort();
+  }
+  return *state.machine;
+}
+
+void RESETSERVICES() {
+  Machine* keep = state.machine;
+  state = State{};
+  state.machine = keep;
+}
+
+// --- Serial driver -------------------------------------------------------
+
+void COMOPEN(int16_t port, int16_t& irq, int16_t, int16_t, int16_t, int32_t, int16_t flow,
+             int16_t) {
+  (void)irq;
+  if (port == 0) {
+    state.portOpen = false;
+    return;
+  }
+  MACHINE().lineOpen(port, flow);
+  state.portOpen = true;
+}
+
+void COMCLOSE() {
+  if (!state.portOpen) return;
+  MACHINE().lineClose();
+  state.portOpen = false;
+}
+
+void COMWATCH(int16_t mode) { state.watchMode = mode; }
+
+int16_t COMWAITING() { return state.portOpen && MACHINE().lineWaiting() ? 1 : 0; }
+
+int16_t COMREAD() {
+  if (!state.portOpen || !MACHINE().lineWaiting()) return 0;
+  return MACHINE().lineRead();
+}
+
+void COMSEND(const std::string& text) {
+  if (!state.portOpen || text.empty()) return;
+  MACHINE().lineSend(text.data(), text.size(), state.watchMode == 1 || state.watchMode == 2);
+}
+
+void COMPURGE() {
+  if (state.portOpen) MACHINE().linePurge();
+}
+
+int16_t COMNOCARRIER() { return state.portOpen && MACHINE().lineNoCarrier() ? 1 : 0; }
+
+void COMDTR(int16_t on) {
+  if (state.portOpen) MACHINE().lineDtr(on != 0);
+}
+
+// --- Console services ----------------------------------------------------
+
+int16_t KBDNOALT() { return MACHINE().altHeld() ? 0 : -1; }
+
+int16_t KBDREAD() { return MACHINE().keyRead(); }
+
+void KBDWAITING(int16_t& waiting) { waiting = MACHINE().keyWaiting() ? -1 : 0; }
+
+int32_t TICKCOUNT() { return MACHINE().ticks(); }
+
+void TICKDELAY(int16_t n) {
+  if (n == 0) return;
+  Machine& m = MACHINE();
+  m.present();
+  m.delayTicks(n < 0 ? -static_cast<int>(n) : n);
+}
+
+// A colour VGA: display combination 8 on a colour port.
+int16_t VIDEOTYPE() { return 7; }
+
+void VIDEOSEGMENT(uint16_t segment) { state.segment = segment; }
+
+void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t attribute) {
+  // No clipping at the row's end, as on a PC; never past the text memory.
+  long offset = (static_cast<long>(row) - 1) * 160 + (static_cast<long>(column) - 1) * 2;
+  for (unsigned char ch : text) {
+    if (offset >= 0 && offset + 1 < kVideoBytes) {
+      state.video[offset] = ch;
+      state.video[offset + 1] = attribute;
+    }
+    offset += 2;
+  }
+}
+
+int16_t MTDETECT() {
+  Registers in, out;
+  in.ax = 0x1600;
+  CALLINT(0x2F, in, out);
+  if (lo(out.ax) != 0 && lo(out.ax) != 0x80) return 1;
+  in = Registers{};
+  in.ax = 0x1022;
+  CALLINT(0x15, in, out);
+  if (out.bx != 0) return 2;
+  in = Registers{};
+  in.ax = 0x3001;
+  CALLINT(0x21, in, out);
+  if (lo(out.ax) == 10 || lo(out.ax) == 20) return 5;
+  return 0;
+}
+
+void MTRELEASE() {
+  Machine& m = MACHINE();
+  m.present();
+  m.release();
+}
+
+void CALLINT(int16_t interrupt, const Registers& in, Registers& out) {
+  out = in;
+  switch (interrupt) {
+    case 0x10: videoBios(in, out); break;
+    case 0x21: dosCall(in, out); break;
+    default: break;  // no FOSSIL on INT 14h, no Windows on 2Fh, no DESQview on 15h
+  }
+}
+
+int16_t CHARAT(const std::string& text, int16_t n) {
+  if (n < 1 || static_cast<size_t>(n) > text.size()) return -1;
+  return static_cast<unsigned char>(text[n - 1]);
+}
+
+int32_t TEXTTOLONG(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  uint32_t value = 0;
+  if (i < text.size() && text[i] == '&') {
+    i += 2;  // "&H"
+    for (; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      // Letters of either case: A/a is 10 ... F/f is 15.
+      const int digit = c <= '9' ? c - 48 : (c & 0x1F) + 9;
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(value);
+  }
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+// --- Our own additions ---------------------------------------------------
+
+uint8_t* VIDEOMEMORY() { return state.video; }
+int16_t CURSORROW() { return state.cursorRow; }
+int16_t CURSORCOLUMN() { return state.cursorColumn; }
+void CURSORVISIBLE(bool visible) { state.cursorShown = visible; }
+bool CURSORSHOWN() { return state.cursorShown; }
+DateTime LOCALTIME() { return MACHINE().localTime(); }
+bool SYSOPTERMINAL() { return MACHINE().hasSysopTerminal(); }
+void CONSOLETEXT(const std::string& text) { MACHINE().consoleText(text); }
+void RUNSHELL() { MACHINE().runShell(); }
+void RESTORE() { MACHINE().restore(); }
+void EXITPROGRAM(int code) {
+  MACHINE().exitProgram(code);
+  std::abort();  // a machine's exit never returns
+}
+
+}  // namespace services
