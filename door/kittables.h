@@ -2,6 +2,9 @@
 // kit messages (every text the library shows by itself) and the 20 kit
 // parameters (its timings and switches).
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "termlib/state.h"
 
 namespace door {
@@ -13,8 +16,14 @@ struct KitTables {
 
 extern KitTables kit;
 
-// Fills messages 1..37, then parameters 1..20, from the call state as it is now.
-void BUILDKITTABLES();
+// Fills messages 1..37, then parameters 1..20, from the call state as it is
+// now. Message 24 and parameter 8 are left for the main flow, which sets them
+// once the product strings are known. dosdcProbe: what DOSDCPROBE returned.
+void BUILDKITTABLES(int16_t dosdcProbe);
+
+// The status line title: the product name and version, centred in 80 columns
+// by leading blanks. Needs SETPRODUCT first.
+std::string STATUSTITLE();
 
 // Empty tables again (tests).
 void RESETKIT();
