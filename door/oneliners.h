@@ -1,0 +1,54 @@
+// quilbord.qwb: the six most recent oneliners, slot 1 the oldest and slot 6
+// the newest, shared by every node that runs the door in this directory.
+#pragma once
+#include <array>
+#include <string>
+
+namespace door {
+
+constexpr int kOnelinerSlots = 6;
+constexpr char kOnelinerFile[] = "quilbord.qwb";
+// Written into all six slots when the file is new or its slot 1 is empty.
+constexpr char kPlaceholderRecord[] = "New Install - Welcome To Quillboard!\x12\x14" "15";
+constexpr char kAuthorSeparator = 18;
+constexpr char kColorSeparator = 20;
+
+// One slot as read: the whole record text and the three fields parsed from it.
+struct Oneliner {
+  std::string raw;
+  std::string text;
+  std::string author;
+  std::string color;
+};
+
+// Slots 1..6 at indexes 0..5, as the last LOADONELINERS (or ADDONELINER) left them.
+struct OnelinerState {
+  std::array<Oneliner, kOnelinerSlots> slots;
+};
+
+extern OnelinerState oneliners;
+
+// Slot n, 1 to 6 (std::out_of_range otherwise).
+const std::string& RAW(int n);
+const std::string& TEXT(int n);
+const std::string& AUTHOR(int n);
+const std::string& COLOR(int n);
+
+// Fills the six slots from the file, creating it with placeholders when slot 1
+// is empty. Logs "Debug: Opened Quillboard Data File" before each open.
+void LOADONELINERS();
+
+// Shifts slots 2..6 into 1..5 and stores text, byte 18, author, byte 20, colour
+// in slot 6. Slots 2..6 are read afresh under an exclusive lock, so saves of
+// other nodes since our LOADONELINERS are kept. The state is left as written.
+void ADDONELINER(const std::string& text, const std::string& author, const std::string& colour);
+
+// Splits a record text into TEXT, AUTHOR and COLOR at the last byte 20 and the
+// last byte 18 before it. A record without byte 18 has an empty AUTHOR; one
+// without byte 20 keeps the rest in TEXT/AUTHOR and shows in white ("15").
+Oneliner PARSEONELINER(const std::string& raw);
+
+// Back to six empty slots (tests).
+void RESETONELINERS();
+
+}  // namespace door
