@@ -14,4 +14,8 @@ void HOTKEYPOLL();
 void RESETIDLE();
 int16_t FIRSTCODE(const std::string& text);
 
+// One key from the sysop's keyboard without waiting, in the form GETKEY gives
+// it; the chat reads the sysop's side with it too.
+std::string readLocalKey();
+
 }  // namespace termlib

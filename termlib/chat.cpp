@@ -1,0 +1,144 @@
+// The sysop's chat with the caller (Alt-C) and the sysop's command shell
+// (Alt-J). Both run from inside the hot-key poll and return to where it was.
+#include "termlib/chat.h"
+
+#include <string>
+
+#include "services/services.h"
+#include "termlib/keys.h"
+#include "termlib/output.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+#include "termlib/status.h"
+
+namespace termlib {
+
+namespace {
+
+constexpr size_t kChatWidth = 80;
+
+enum class Source { Nobody, Sysop, Caller };
+
+struct Chat {
+  Source source = Source::Nobody;  // who typed the last shown key
+  std::string line;                // what is on the current screen line, both sides
+};
+
+// Marks whose key follows, sending that side's colour code when it changes.
+void markSource(Chat& chat, Source who) {
+  if (chat.source == who) return;
+  SENDTEXT(lib.msg[who == Source::Sysop ? 4 : 5]);
+  chat.source = who;
+}
+
+// The line has reached 80 characters; the 80th has not been shown yet.
+void wrapLine(Chat& chat, const std::string& key) {
+  const size_t blank = chat.line.rfind(' ');
+  if (blank == std::string::npos) {  // one long word: the line simply runs on
+    chat.line.clear();
+    SENDTEXT(key);
+    return;
+  }
+  // Take the unfinished word off this line and start the next with it.
+  const int16_t shown = static_cast<int16_t>(kChatWidth - 1);
+  const int16_t position = static_cast<int16_t>(blank + 1);
+  BACKSPACES(static_cast<int16_t>(shown - position));
+  NEWLINES(1);
+  chat.line.erase(0, blank + 1);
+  SENDTEXT(chat.line);
+}
+
+// One key of either side. Returns false when the chat ends.
+bool chatKey(Chat& chat, const std::string& key) {
+  switch (static_cast<unsigned char>(key[0])) {
+    case 13:
+      chat.line.clear();
+      NEWLINES(1);
+      return true;
+    case 8:
+    case 127:  // terminals send DEL for the Backspace key
+      if (!chat.line.empty()) {
+        chat.line.pop_back();
+        BACKSPACES(1);
+      }
+      return true;
+    case 27:  // only the sysop ends the chat
+      return chat.source != Source::Sysop;
+    default:
+      chat.line += key;
+      if (chat.line.size() >= kChatWidth)
+        wrapLine(chat, key);
+      else
+        SENDTEXT(key);
+      return true;
+  }
+}
+
+void discardWaitingInput() {
+  services::COMPURGE();
+  while (services::KBDREAD() != 0) {
+  }
+}
+
+}  // namespace
+
+void SYSOPCHAT() {
+  PAUSECLOCK();
+  lib.param[16] = 1;
+  Chat chat;
+
+  SENDLINE(lib.msg[1]);
+  LOCALTEXT(lib.msg[2]);
+  SENDLINE(lib.msg[3]);
+  discardWaitingInput();
+
+  for (;;) {
+    HOTKEYPOLL();
+    // The sysop's key first; while Alt is held it is left to the hot-key poll.
+    // The caller's byte is taken only in a pass without a sysop key, so it
+    // waits in the buffer instead of being lost.
+    std::string key;
+    if (services::KBDNOALT() != 0) key = readLocalKey();
+    if (!key.empty()) {
+      markSource(chat, Source::Sysop);
+    } else if (services::COMWAITING() != 0) {
+      key = std::string(1, static_cast<char>(services::COMREAD()));
+      markSource(chat, Source::Caller);
+    }
+    if (key.empty()) {
+      // Nobody typed: give the time slice back instead of spinning.
+      if (lib.param[20] == 1) services::MTRELEASE();
+      continue;
+    }
+    if (key.size() == 2) continue;  // a local extended key
+    if (!chatKey(chat, key)) break;
+  }
+
+  SENDLINE(lib.msg[6]);
+  lib.param[16] = 0;
+  RESUMECLOCK();
+  RESETIDLE();
+}
+
+void SYSOPSHELL() {
+  // Without a sysop terminal there is no shell to run, and the caller is not
+  // told of one.
+  if (!services::SYSOPTERMINAL()) return;
+  lib.shellActive = true;
+  SENDLINE(lib.lineEnd + lib.msg[26]);
+
+  clearLocalScreen();
+  LOCALTEXT(lib.lineEnd + lib.msg[27]);
+  placeLocalCursor(lib.param[11], 1);
+
+  // The caller's bytes keep arriving into the receive buffer; the clock runs on.
+  services::RUNSHELL();
+
+  STATUSUPDATE(1);
+  STATUSUPDATE(0);
+  placeLocalCursor(1, 1);
+  SENDLINE(lib.lineEnd + lib.msg[28]);
+  lib.shellActive = false;
+}
+
+}  // namespace termlib

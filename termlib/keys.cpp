@@ -1,0 +1,152 @@
+// Keys from both sides, the idle wait with its inactivity timer, and the
+// sysop's hot keys. Nothing here waits on its own: every wait is a loop of
+// polls through the services, so the scripted machine can drive it.
+#include "termlib/keys.h"
+
+#include "services/services.h"
+#include "termlib/chat.h"
+#include "termlib/output.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+#include "termlib/status.h"
+
+namespace termlib {
+
+namespace {
+
+constexpr int32_t kTicksPerUnit = 18;          // the idle timer counts 18 ticks as a second
+constexpr int32_t kDayTicks = 1'573'032;       // the day length the time keeping uses too
+constexpr int32_t kTicksPerAdjustment = 1'080; // what Alt-minus and Alt-= move the clock by
+constexpr int32_t kWarningLead = 30;           // the warning comes this many units before the end
+constexpr int16_t kHangupPause = 54;           // ticks between the notice and the hang-up
+
+// Hot-key numbers: minus the scan code of the Alt combination.
+enum HotKey : int16_t {
+  kAltR = -19,
+  kAltH = -35,
+  kAltJ = -36,
+  kAltX = -45,
+  kAltC = -46,
+  kAltMinus = -130,
+  kAltEquals = -131,
+};
+
+int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
+
+bool carrierGone() { return lib.param[7] == 1 && services::COMNOCARRIER() != 0; }
+
+bool timeKeysAllowed() { return lib.param[14] == 1 && lib.param[9] != 0; }
+
+// The sysop's hot keys: what each does and when it is allowed. Any other key
+// read while Alt is held falls through and is dropped.
+void runHotKey(int16_t key) {
+  switch (key) {
+    case kAltR:  // back to the BBS
+    case kAltX:
+      if (lib.param[12] == 1) DOOREXIT();
+      break;
+    case kAltH:  // hang up, then back to the BBS
+      HANGUP();
+      DOOREXIT();
+    case kAltJ:  // the sysop's command shell; the idle timer keeps running
+      SYSOPSHELL();
+      break;
+    case kAltMinus:  // the caller loses a minute
+      if (timeKeysAllowed()) {
+        lib.idleStart = unitsNow();
+        lib.callStartTick -= kTicksPerAdjustment;
+      }
+      break;
+    case kAltEquals:  // the caller gains a minute
+      if (timeKeysAllowed()) {
+        RESETIDLE();
+        lib.callStartTick += kTicksPerAdjustment;
+      }
+      break;
+    case kAltC:  // chat, unless one is already running
+      RESETIDLE();
+      if (lib.param[16] == 0) SYSOPCHAT();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string readLocalKey() {
+  const int16_t code = services::KBDREAD();
+  if (code == 0) return {};
+  if (code > 0) return std::string(1, static_cast<char>(code));
+  return std::string{'\0', static_cast<char>(-code)};
+}
+
+std::string GETKEY() {
+  STATUSUPDATE(0);
+  // A caller who drops at a question that polls here must not hold the node.
+  if (carrierGone()) LOSTCARRIER();
+  std::string key = readLocalKey();
+  if (!key.empty()) return key;
+  if (!lib.localMode && services::COMWAITING() != 0)
+    return std::string(1, static_cast<char>(services::COMREAD()));
+  return {};
+}
+
+std::string WAITKEY() {
+  STATUSUPDATE(0);
+  for (;;) {
+    IDLEWAIT();
+    std::string key = GETKEY();
+    if (!key.empty()) return key;
+  }
+}
+
+int16_t KEYREADY() {
+  HOTKEYPOLL();
+  const int16_t remote = services::COMWAITING();
+  int16_t local = 0;
+  services::KBDWAITING(local);
+  return local != 0 ? 1 : remote;
+}
+
+int16_t IDLEWAIT() {
+  lib.idleStart = unitsNow();
+  bool warned = false;
+  for (;;) {
+    if (const int16_t ready = KEYREADY(); ready != 0) return ready;
+    if (lib.param[20] == 1) services::MTRELEASE();
+    HOTKEYPOLL();
+    lib.idleNow = unitsNow();
+    STATUSUPDATE(0);
+    // The tick counter restarts at midnight.
+    if (lib.idleNow < lib.idleStart) lib.idleNow += kDayTicks / kTicksPerUnit;
+    const int32_t idle = lib.idleNow - lib.idleStart;
+    if (idle > lib.inactivityTimeout - kWarningLead && !warned) {
+      SENDBELL();
+      SENDLINE(lib.msg[7]);
+      warned = true;
+    }
+    if (idle > lib.inactivityTimeout) {
+      SENDLINE(lib.msg[8]);
+      services::TICKDELAY(kHangupPause);
+      HANGUP();
+      DOOREXIT();
+    }
+  }
+}
+
+void HOTKEYPOLL() {
+  const bool noCarrier = carrierGone();
+  // Hot keys are read only while Alt is held, so the key left in the buffer
+  // otherwise reaches the next key reader as an ordinary extended key.
+  if (services::KBDNOALT() == 0 && !lib.shellActive) runHotKey(services::KBDREAD());
+  if (noCarrier) LOSTCARRIER();
+}
+
+void RESETIDLE() { lib.idleNow = lib.idleStart = unitsNow(); }
+
+int16_t FIRSTCODE(const std::string& text) {
+  return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+}
+
+}  // namespace termlib

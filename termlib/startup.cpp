@@ -1,0 +1,215 @@
+// Library start-up and every way the call ends: the normal exit, the hang-up,
+// the carrier loss. Every end leaves through DOOREXIT with exit code 0.
+#include "termlib/startup.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "services/services.h"
+#include "termlib/codes.h"
+#include "termlib/emulator.h"
+#include "termlib/keys.h"
+#include "termlib/output.h"
+#include "termlib/status.h"
+
+namespace termlib {
+
+namespace {
+
+constexpr uint16_t kMonochromeSegment = 0xB000;
+constexpr uint16_t kColourSegment = 0xB800;
+constexpr uint16_t kFossilSignature = 0x1954;
+constexpr int16_t kDesqviewCode = 2;
+constexpr int32_t kTicksPerMinute = 1'092;
+const std::string kEsc = "\x1b";
+
+services::Registers dosCall(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
+  services::Registers in, out;
+  in.ax = ax;
+  in.cx = cx;
+  in.dx = dx;
+  services::CALLINT(0x21, in, out);
+  return out;
+}
+
+// ANSI colour codes in PC colour order (PC blue is ANSI 4, PC red ANSI 1, ...).
+void buildColourCodes() {
+  static constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  lib.ansiReset = kEsc + "[0m";
+  lib.ansiBold = kEsc + "[1m";
+  for (int i = 0; i < 8; ++i) {
+    lib.ansiForeground[i] = kEsc + "[3" + kAnsiDigit[i] + "m";
+    lib.ansiBackground[i] = kEsc + "[4" + kAnsiDigit[i] + "m";
+  }
+}
+
+void buildControlTexts() {
+  lib.bell = "\x07";
+  lib.lineEnd = "\r\n";
+  lib.nul = std::string(1, '\0');
+  lib.backspace = "\b";
+  lib.destructiveBackspace = "\b \b";
+  lib.formFeed = "\x0c";
+}
+
+// DESQview's own video buffer when it runs and time slices are given back;
+// else the adapter's text memory.
+void chooseVideo() {
+  lib.monochrome = false;
+  const services::Registers version = dosCall(0x2B01, 0x4445, 0x5351);
+  const bool desqview = version.bx >= 0x0200 || version.bx == 0x0002;
+  if (desqview && lib.multitasker == kDesqviewCode && lib.param[20] == 1) {
+    lib.videoSegment = dosCall(0x2B02).dx;
+    lib.desqview = true;
+  } else if (services::VIDEOTYPE() < 3) {
+    lib.videoSegment = kMonochromeSegment;
+    lib.monochrome = true;
+  } else {
+    lib.videoSegment = kColourSegment;
+  }
+  services::VIDEOSEGMENT(lib.videoSegment);
+}
+
+bool fossilAnswers() {
+  services::Registers in, out;
+  in.ax = 0x0400;
+  in.dx = 0xFFFF;
+  services::CALLINT(0x14, in, out);
+  return out.ax == kFossilSignature;
+}
+
+void openPort(int16_t portMode, int16_t flowControl, int16_t& irq) {
+  switch (portMode) {
+    case 1:  // the line directly
+      services::COMOPEN(lib.portNumber, irq, 8, 0, 1, 0, flowControl, 0);
+      lib.portState = 0;
+      break;
+    case 0:  // through the FOSSIL driver
+      services::COMOPEN(lib.portNumber, irq, 8, 0, 1, 0, flowControl, 1);
+      lib.msg[32] += " (Fossil)";
+      lib.portState = 1;
+      break;
+    default:  // no line at all
+      services::COMOPEN(0, irq, 8, 0, 1, 0, flowControl, 0);
+      lib.portState = -1;
+      break;
+  }
+  // Sending gives up while the carrier is gone; the key readers watch it.
+  services::COMWATCH(1);
+}
+
+}  // namespace
+
+void clearLocalScreen() {
+  services::Registers in, out;
+  in.ax = 0x0600;  // scroll up, 0 lines: clear
+  in.bx = 0x0700;
+  in.cx = 0x0000;
+  in.dx = static_cast<uint16_t>(((services::kRows - 1) << 8) | (services::kColumns - 1));
+  services::CALLINT(0x10, in, out);
+  placeLocalCursor(1, 1);
+}
+
+void placeLocalCursor(int16_t row, int16_t column) {
+  emu.row = row;
+  emu.column = column;
+  services::Registers in, out;
+  in.ax = 0x0200;
+  in.bx = 0;
+  in.dx = static_cast<uint16_t>(((row - 1) & 0xFF) << 8 | ((column - 1) & 0xFF));
+  services::CALLINT(0x10, in, out);
+}
+
+void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& portMode,
+               int16_t& flowControl, int16_t& irq) {
+  clearLocalScreen();
+  lib.msg = messages;
+  lib.param = params;
+
+  lib.lastRow = lib.param[6];
+  if (lib.lastRow > 24) {
+    lib.lastRow = 25;
+    lib.param[17] = 0;
+  }
+  // A window needs at least one row.
+  if (lib.lastRow < 1) lib.lastRow = 1;
+
+  buildColourCodes();
+  lib.multitasker = services::MTDETECT();
+  chooseVideo();
+  EMULATORINIT();
+  buildControlTexts();
+
+  lib.inactivityTimeout = lib.param[3];
+  lib.portNumber = static_cast<int16_t>(services::TEXTTOLONG(lib.msg[33]));
+  lib.emulation = static_cast<int16_t>(services::TEXTTOLONG(lib.msg[34]));
+  lib.avatarOn = lib.param[19];
+
+  lib.localMode = lib.portNumber == 0;
+  if (lib.localMode) portMode = -1;
+
+  if (portMode == 0 && !lib.localMode) {
+    const bool fossil = fossilAnswers();
+    clearLocalScreen();
+    if (!fossil) portMode = 1;
+  }
+  openPort(portMode, flowControl, irq);
+
+  STARTCLOCK();
+  STATUSUPDATE(1);
+  HOTKEYPOLL();
+  CLEARSCREEN();
+}
+
+void STARTCLOCK() {
+  lib.callStartTick = services::TICKCOUNT();
+  // A drop file may grant more minutes than 32 bits of ticks hold: the
+  // limit stops at the largest instead of wrapping into an at-once time-up.
+  const int64_t limit =
+      static_cast<int64_t>(services::TEXTTOLONG(lib.msg[35])) * kTicksPerMinute - 18;
+  constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+  constexpr int64_t kLeast = std::numeric_limits<int32_t>::min();
+  lib.timeLimit = static_cast<int32_t>(limit > kMost ? kMost : limit < kLeast ? kLeast : limit);
+}
+
+void HANGUP() {
+  STATUSNOTICE(lib.msg[14]);
+  if (lib.localMode) return;
+  services::COMDTR(0);
+  services::TICKDELAY(lib.param[1]);
+  services::COMDTR(1);
+}
+
+void LOSTCARRIER() {
+  STATUSNOTICE(lib.msg[15]);
+  services::TICKDELAY(lib.param[4]);
+  DOOREXIT();
+}
+
+void DOOREXIT() {
+  // Values below 0 count as ASCII, as they do for the colour codes.
+  if (lib.emulation > 0) {
+    const std::string reset = kEsc + "[0m";
+    services::COMSEND(reset);
+    LOCALTEXT(reset);
+  }
+  if (lib.desqview) dosCall(0x2B05);
+  if (lib.localMode) {
+    placeLocalCursor(1, 1);
+    clearLocalScreen();
+  } else {
+    STATUSNOTICE(lib.msg[17]);
+  }
+  if (lib.portState == 0 || lib.portState == 1) services::COMCLOSE();
+  services::EXITPROGRAM(0);
+}
+
+int16_t DOSDCPROBE() {
+  // DOS service DCh is asked as on the PC, but its answer is not trusted to
+  // switch off the time-slice release: without the release every wait would
+  // spin. The door therefore always gives time slices back.
+  dosCall(0xDC00);
+  return 0;
+}
+
+}  // namespace termlib
