@@ -1,0 +1,412 @@
+#include "door/dropfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "config/fatal.h"
+#include "door/callstate.h"
+#include "services/services.h"
+#include "termlib/text.h"
+
+namespace door {
+
+namespace {
+
+// --- Finding the file ------------------------------------------------------
+
+bool isWildcard(char c) { return c == '*' || c == '?'; }
+
+// Glob-style match of a whole name: * any run of characters, ? any one.
+// Iterative, remembering only the last *, so a hostile pattern stays linear-ish.
+bool wildMatch(const std::string& pattern, const std::string& name) {
+  size_t p = 0, n = 0;
+  size_t starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool isOrdinaryFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The one ordinary file that path names, when there is exactly one. Wildcards
+// count only in the last part of the path, as in a DOS directory search.
+std::optional<std::string> findOneFile(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (pattern.empty()) return std::nullopt;
+
+  bool wild = false;
+  for (char c : pattern) wild = wild || isWildcard(c);
+  if (!wild) {
+    if (isOrdinaryFile(path)) return path;
+    return std::nullopt;
+  }
+
+  DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!listing) return std::nullopt;
+  std::optional<std::string> found;
+  int matches = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    // Hidden (dot) files are found only by a pattern that starts with a dot.
+    if (name[0] == '.' && pattern[0] != '.') continue;
+    if (!wildMatch(pattern, name)) continue;
+    const std::string full = dir + name;
+    if (!isOrdinaryFile(full)) continue;
+    if (++matches > 1) break;
+    found = full;
+  }
+  ::closedir(listing);
+  if (matches != 1) return std::nullopt;
+  return found;
+}
+
+// --- Reading the file ------------------------------------------------------
+
+// No real drop file comes near this; anything past it is not read.
+constexpr size_t kMostBytes = 64 * 1024;
+constexpr char kCtrlZ = 26;
+
+[[noreturn]] void fileFailed(int err) { config::FATALERROR(config::ERRORTEXT(err)); }
+
+// Opened for reading only; other programs may go on reading and writing it.
+int openShared(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) fileFailed(errno);
+  return fd;
+}
+
+void closeChecked(int fd) {
+  if (::close(fd) != 0 && errno != EINTR) fileFailed(errno);
+}
+
+// Up to `most` bytes from the start of the file.
+std::string readBytes(const std::string& path, size_t most) {
+  const int fd = openShared(path);
+  std::string data;
+  char buffer[4096];
+  while (data.size() < most) {
+    const size_t want = std::min(sizeof buffer, most - data.size());
+    const ssize_t got = ::read(fd, buffer, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      fileFailed(err);
+    }
+    if (got == 0) break;
+    data.append(buffer, static_cast<size_t>(got));
+  }
+  closeChecked(fd);
+  return data;
+}
+
+// The lines of a text drop file. A line ends at CR LF, at a lone CR or at a
+// lone LF; the file ends at its end or at its first Ctrl-Z.
+struct Lines {
+  std::vector<std::string> text;
+
+  bool has(size_t n) const { return n >= 1 && n <= text.size(); }
+  // Line n (from 1); a line past the end of a short file is empty.
+  std::string operator[](size_t n) const { return has(n) ? text[n - 1] : std::string(); }
+};
+
+Lines splitLines(const std::string& data, size_t wanted) {
+  Lines lines;
+  std::string current;
+  bool afterCr = false;
+  bool open = false;  // the current line has begun
+  for (char c : data) {
+    if (lines.text.size() >= wanted) break;
+    if (c == kCtrlZ) break;
+    if (afterCr) {
+      afterCr = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r' || c == '\n') {
+      lines.text.push_back(std::move(current));
+      current.clear();
+      open = false;
+      afterCr = c == '\r';
+    } else {
+      current += c;
+      open = true;
+    }
+  }
+  if (open && lines.text.size() < wanted) lines.text.push_back(std::move(current));
+  return lines;
+}
+
+// --- Fields ----------------------------------------------------------------
+
+// The leading decimal number of a text, after leading blanks, rounded to an
+// integer (halves to even) and wrapped to a signed integer of `bits` bits.
+// No digits give 0.
+int64_t leadingNumber(const std::string& text, int bits) {
+  size_t i = 0;
+  auto digit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+
+  uint64_t whole = 0;  // modulo 2^64: only the low bits survive the wrap anyway
+  bool any = false;
+  for (; digit(); ++i, any = true) whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+  bool roundUp = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digit()) {
+      const int first = text[i++] - '0';
+      bool moreAfter = false;
+      for (; digit(); ++i) moreAfter = moreAfter || text[i] != '0';
+      roundUp = first > 5 || (first == 5 && (moreAfter || (whole & 1) != 0));
+      any = true;
+    }
+  }
+  if (!any) return 0;
+  if (roundUp) ++whole;
+  if (negative) whole = 0 - whole;
+
+  const uint64_t span = uint64_t{1} << bits;
+  const uint64_t low = whole & (span - 1);
+  return low >= span / 2 ? static_cast<int64_t>(low) - static_cast<int64_t>(span)
+                         : static_cast<int64_t>(low);
+}
+
+std::string lastChar(const std::string& s) { return s.empty() ? "" : s.substr(s.size() - 1); }
+std::string charAt(const std::string& s, size_t n) { return n <= s.size() ? s.substr(n - 1, 1) : ""; }
+
+// Text fields of binary files are padded with blanks or NULs.
+std::string trimPadding(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// --- The eight types ---------------------------------------------------------
+
+void readDorinfo(const Lines& l) {
+  if (l.has(1)) call.BBSNAME = l[1];
+  if (l.has(4)) call.COMPORT = lastChar(l[4]);
+  if (l.has(5)) call.BAUDTEXT = l[5];
+  if (l.has(7)) call.USERNAME = l[7] + " " + l[8];
+  if (l.has(10)) call.EMULCODE = l[10];
+  if (l.has(11)) call.SECLEVEL = l[11];
+  if (l.has(12)) call.MINUTESTEXT = l[12];
+}
+
+void readDoorSys(const Lines& l) {
+  if (l.has(1)) call.COMPORT = charAt(l[1], 4);
+  if (l.has(2)) call.BAUDTEXT = l[2] + " BAUD";
+  if (l.has(10)) call.USERNAME = l[10];
+  if (l.has(15)) call.SECLEVEL = l[15];
+  if (l.has(19)) call.MINUTESTEXT = l[19];
+  call.EMULCODE = (l[20] == "GR" || l[20] == "RIP") ? "1" : "";
+}
+
+void readInfoBbs(const Lines& l) {
+  if (l.has(1)) call.USERNAME = l[1];
+  if (l.has(2)) call.BAUDTEXT = l[2];
+  if (l.has(3)) call.COMPORT = l[3];
+  if (l.has(4)) call.SECLEVEL = l[4];
+  if (l[5] == "TRUE") call.COMPORT = "0";
+  if (l.has(7)) call.MINUTESTEXT = l[7];
+  call.EMULCODE = l[8] == "TRUE" ? "1" : "";
+}
+
+void readCallinfo(const Lines& l) {
+  if (l.has(1)) call.USERNAME = l[1];
+  if (l.has(2)) {
+    const std::string code = termlib::NUMTEXT(static_cast<int16_t>(leadingNumber(l[2], 16)));
+    // Not in order of speed: these are the codes the BBS writes.
+    if (code == "1") call.BAUDTEXT = "300 Baud";
+    else if (code == "2") call.BAUDTEXT = "1200 Baud";
+    else if (code == "3") call.BAUDTEXT = "9600 Baud";
+    else if (code == "4") call.BAUDTEXT = "2400 Baud";
+    else call.BAUDTEXT = code;
+  }
+  if (l.has(5)) call.MINUTESTEXT = l[5];
+  if (l.has(6)) call.EMULCODE = l[6] == "MONO" ? "" : "1";
+  if (l.has(29)) call.COMPORT = lastChar(l[29]);
+  if (l[28] == "LOCAL") call.COMPORT = "0";
+}
+
+void readSfdoors(const Lines& l) {
+  if (l.has(2)) call.USERNAME = l[2];
+  if (l.has(5)) call.BAUDTEXT = l[5] + " Baud";
+  if (l.has(6)) call.COMPORT = l[6];
+  if (l.has(7)) call.MINUTESTEXT = l[7];
+  call.EMULCODE = l[10] == "TRUE" ? "1" : "";
+}
+
+void readChainTxt(const Lines& l) {
+  if (l.has(3)) call.USERNAME = l[3];
+  if (l.has(11)) call.SECLEVEL = l[11];
+  if (l.has(14)) call.EMULCODE = l[14];
+  if (l.has(16)) {
+    const int32_t seconds = static_cast<int32_t>(leadingNumber(l[16], 32));
+    const int32_t minutes = seconds / 60;
+    call.MINUTESTEXT = (minutes >= 0 ? " " : "") + std::to_string(minutes);
+  }
+  if (l.has(20)) call.BAUDTEXT = l[20];
+  if (l.has(21)) call.COMPORT = l[21];
+}
+
+void readDobbsBat(const Lines& l) {
+  std::vector<std::string> words;
+  int16_t count = 3;
+  termlib::SPLITTEXT(l[1], words, count, " ");
+  if (count >= 2) call.BAUDTEXT = words[2];
+  if (count >= 3) call.COMPORT = words[3];
+  call.USERNAME = "Unknown";
+  call.LOCATION = "";
+  call.EMULCODE = "1";
+  call.MINUTESTEXT = "180";
+  call.SECLEVEL = "32768";
+}
+
+// PCBOARD.SYS: binary, the first 127 bytes. A field the file is too short for
+// stays empty.
+constexpr size_t kPcboardBytes = 127;
+
+void readPcboard(const std::string& block) {
+  auto field = [&](size_t offset, size_t size) -> std::optional<std::string> {
+    if (block.size() < offset + size) return std::nullopt;
+    return block.substr(offset, size);
+  };
+  if (auto f = field(11, 1)) call.EMULCODE = *f == "Y" ? "1" : "";
+  if (auto f = field(18, 5)) call.BAUDTEXT = trimPadding(*f);
+  if (auto f = field(84, 25)) call.USERNAME = trimPadding(*f);
+  if (auto f = field(109, 2)) {
+    const unsigned minutes = static_cast<uint8_t>((*f)[0]) | static_cast<uint8_t>((*f)[1]) << 8;
+    call.MINUTESTEXT = std::to_string(minutes);
+  }
+  if (auto f = field(125, 1)) call.COMPORT = *f;
+}
+
+struct TextType {
+  size_t lines;  // lines read
+  void (*read)(const Lines&);
+};
+
+// Types 1 to 6 and 8; type 7 is the binary PCBOARD.SYS.
+TextType textType(int16_t type) {
+  switch (type) {
+    case 1: return {12, readDorinfo};
+    case 2: return {20, readDoorSys};
+    case 3: return {9, readInfoBbs};
+    case 4: return {29, readCallinfo};
+    case 5: return {11, readSfdoors};
+    case 6: return {32, readChainTxt};
+    case 8: return {1, readDobbsBat};
+    default: return {0, nullptr};
+  }
+}
+
+void readDropFile(int16_t type, const std::string& path) {
+  if (type == 7) {
+    readPcboard(readBytes(path, kPcboardBytes));
+    return;
+  }
+  const TextType t = textType(type);
+  t.read(splitLines(readBytes(path, kMostBytes), t.lines));
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+std::string upperCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+void setLocalMode() {
+  call.DROPPATH = "No file Name";
+  call.USERNAME = "Unknown";
+  call.LOCATION = "Nowhere";
+  call.BAUDTEXT = "0 BAUD,N,8,1";
+  call.COMPORT = "0";
+  call.EMULCODE = "1";
+  call.MINUTESTEXT = "30";
+  call.SECLEVEL = "32768";
+  call.DROPTYPE = 0;
+}
+
+}  // namespace
+
+std::string COMMANDLINE(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
+  }
+  return line;
+}
+
+int16_t FEXIST(const std::string& path) { return findOneFile(path) ? 1 : 0; }
+
+int16_t DROPTYPEOF(const std::string& path) {
+  // Every test that fits overrides the ones before it.
+  int16_t type = -1;
+  if (contains(path, "DORINFO")) type = 1;
+  if (contains(path, "DOOR.SYS")) type = 2;
+  if (path.size() >= 8 && path.compare(path.size() - 8, 8, "INFO.BBS") == 0) type = 3;
+  if (contains(path, "CALLINF")) type = 4;
+  if (contains(path, "SF") && contains(path, ".DAT")) type = 5;
+  if (contains(path, "CHAIN.TXT")) type = 6;
+  if (contains(path, "PCBOARD")) type = 7;
+  if (contains(path, "DOBBS.BAT")) type = 8;
+  return type;
+}
+
+void READDROPFILE() {
+  // The type is told from the upper-cased text, but the file is looked up by
+  // the path as given: Linux file names are case-sensitive.
+  const size_t first = call.commandLine.find_first_not_of(' ');
+  const std::string given = first == std::string::npos ? "" : call.commandLine.substr(first);
+  call.DROPPATH = upperCase(given);
+  call.DROPTYPE = -1;
+  call.DROPREAD = 0;
+
+  if (call.DROPPATH.empty() || contains(call.DROPPATH, "/LOCAL")) {
+    setLocalMode();
+    return;
+  }
+
+  if (const auto file = findOneFile(given)) {
+    call.DROPTYPE = DROPTYPEOF(call.DROPPATH);
+    if (call.DROPTYPE >= 1 && call.DROPTYPE <= 8) {
+      readDropFile(call.DROPTYPE, *file);
+      call.DROPREAD = 1;
+    }
+  }
+  if (call.DROPTYPE != 0 && call.DROPREAD == 1) return;
+
+  services::CONSOLETEXT("\r\nERROR: " + call.DROPPATH + " not found or BBS type not recognized.\r\n");
+  services::EXITPROGRAM(0);
+}
+
+}  // namespace door
