@@ -1,0 +1,103 @@
+// Colour and cursor codes per emulation. The remembered colour is the local
+// emulator's current attribute, so whatever any output did to the colours is
+// what the next request compares with.
+#include "termlib/codes.h"
+
+#include "termlib/emulator.h"
+#include "termlib/output.h"
+#include "termlib/state.h"
+#include "termlib/status.h"
+#include "termlib/text.h"
+
+namespace termlib {
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr char kAvatarLead = 22;   // ^V
+constexpr char kAvatarAttribute = 1;
+constexpr char kAvatarGoto = 8;
+
+bool isAvatar() { return lib.emulation >= 2; }
+bool isAnsi() { return lib.emulation == 1; }
+
+std::string ansiColor(int16_t foreground, int16_t background) {
+  std::string code;
+  const int oldForeground = emu.attribute % 16;
+  int oldBackground = emu.attribute / 16;
+  if (foreground != oldForeground) {
+    const bool wantBright = foreground >= 8 && foreground <= 15;
+    if (oldForeground <= 7 && wantBright) {
+      code += lib.ansiBold;
+    } else if (oldForeground >= 8 && foreground >= 0 && foreground <= 7) {
+      code += lib.ansiReset;
+      oldBackground = 0;  // the reset has made the caller's background black
+    }
+    code += lib.ansiForeground[foreground & 7];
+  }
+  if (background != oldBackground) code += lib.ansiBackground[background & 7];
+  emu.attribute = static_cast<uint8_t>(background * 16 + foreground);
+  return code;
+}
+
+}  // namespace
+
+std::string COLORCODE(int16_t foreground, int16_t background) {
+  if (isAvatar()) {
+    const uint8_t wanted = static_cast<uint8_t>(background * 16 + foreground);
+    std::string code;
+    if (wanted != emu.attribute) code = {kAvatarLead, kAvatarAttribute, static_cast<char>(wanted)};
+    emu.attribute = wanted;
+    return code;
+  }
+  if (isAnsi()) return ansiColor(foreground, background);
+  return {};
+}
+
+void SETCOLOR(int16_t foreground, int16_t background) {
+  SENDTEXT(COLORCODE(foreground, background));
+}
+
+void CURSORTO(int16_t row, int16_t column) {
+  if (isAvatar()) {
+    SENDTEXT({kAvatarLead, kAvatarGoto, static_cast<char>(row), static_cast<char>(column)});
+  } else if (isAnsi()) {
+    SENDTEXT(std::string{kEsc, '['} + NUMTEXT(row) + ";" + NUMTEXT(column) + "H");
+  } else {
+    // Plain text can only move down and right: line ends, then blanks.
+    const int down = row - emu.row;
+    if (down > 0) NEWLINES(static_cast<int16_t>(down > 32767 ? 32767 : down));
+    const int blanks = column - emu.column + 1;
+    if (blanks > 0) SENDTEXT(std::string(static_cast<size_t>(blanks), ' '));
+  }
+}
+
+void CLEARSCREEN() {
+  if (isAnsi()) {
+    SENDTEXT(lib.ansiReset + std::string{kEsc, '[', '2', 'J'});
+  } else {
+    SENDTEXT(lib.formFeed);
+  }
+  STATUSUPDATE(0);
+  STATUSUPDATE(1);
+}
+
+// A text of 79 characters or more has no centring column; it starts at
+// column 1 instead of building a zero or negative move.
+std::string CENTERTEXT(const std::string& text) {
+  const int length = static_cast<int>(text.size() > 32767 ? 32767 : text.size());
+  const int k = (80 - length) / 2;
+  const bool fits = k >= 1;
+  if (isAvatar()) {
+    return std::string{kAvatarLead, kAvatarGoto, static_cast<char>(emu.row),
+                       static_cast<char>(fits ? k : 1)} +
+           text;
+  }
+  if (isAnsi()) {
+    if (!fits) return text;
+    return std::string{kEsc, '['} + NUMTEXT(static_cast<int16_t>(k - 1)) + "C" + text;
+  }
+  return "\r" + std::string(static_cast<size_t>(fits ? k : 0), ' ') + text;
+}
+
+}  // namespace termlib

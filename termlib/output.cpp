@@ -1,0 +1,52 @@
+// The output core: the caller's copy first, then the local copy, then one
+// status tick per text.
+#include "termlib/output.h"
+
+#include "services/services.h"
+#include "termlib/emulator.h"
+#include "termlib/state.h"
+#include "termlib/status.h"
+
+namespace termlib {
+
+void SENDTEXT(const std::string& text) {
+  services::COMSEND(text);
+  LOCALTEXT(text);
+  STATUSUPDATE(0);
+}
+
+void SENDLINE(const std::string& text) { SENDTEXT(text + lib.lineEnd); }
+
+void SENDDIRECT(const std::string& text) {
+  services::COMSEND(text);
+  LOCALTEXT(text);
+}
+
+void SENDREMOTE(const std::string& text) { services::COMSEND(text); }
+
+// The local side has no bell handling: only the caller hears it.
+void SENDBELL() { SENDREMOTE(lib.bell); }
+
+void LOCALTEXT(const std::string& text) {
+  services::VIDEOSEGMENT(lib.videoSegment);
+  const size_t length = text.size();
+  const char* bytes = text.data();
+  for (size_t i = 0; i < length; ++i) EMULATECHAR(static_cast<uint8_t>(bytes[i]));
+
+  // Video BIOS set-cursor, page 0; the BIOS counts rows and columns from 0.
+  services::Registers in, out;
+  in.ax = 0x0200;
+  in.bx = 0;
+  in.dx = static_cast<uint16_t>(((emu.row - 1) & 0xFF) << 8 | ((emu.column - 1) & 0xFF));
+  services::CALLINT(0x10, in, out);
+}
+
+void NEWLINES(int16_t n) {
+  for (int16_t i = 0; i < n; ++i) SENDTEXT(lib.lineEnd);
+}
+
+void BACKSPACES(int16_t n) {
+  for (int16_t i = 0; i < n; ++i) SENDTEXT(lib.destructiveBackspace);
+}
+
+}  // namespace termlib

@@ -1,0 +1,141 @@
+// The status rows below the text window and the caller's clock. The tick runs
+// after every text, so it stays small: one clock read, one division, one
+// direct write.
+#include "termlib/status.h"
+
+#include <cmath>
+
+#include "services/services.h"
+#include "termlib/output.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+
+namespace termlib {
+
+namespace {
+
+constexpr int32_t kTicksPerDay = 1'573'032;
+constexpr int32_t kTicksPerMinute = 1'092;
+constexpr int16_t kTimeRow = 25, kTimeColumn = 72;
+constexpr int16_t kNameRow = 25, kNameColumn = 2;
+constexpr int16_t kBannerRow = 24;
+constexpr int16_t kMarkerColumn = 70;
+
+bool statusOn() { return lib.param[17] != 0; }
+uint8_t statusColor() { return static_cast<uint8_t>(lib.param[8]); }
+
+// (seconds left div 60) + 1, a blank before non-negative numbers, then the suffix.
+std::string minutesField(int32_t secondsLeft) {
+  const int32_t minutes = secondsLeft / 60 + 1;
+  char digits[16];
+  int n = 0;
+  uint32_t magnitude = minutes < 0 ? 0u - static_cast<uint32_t>(minutes) : static_cast<uint32_t>(minutes);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::string field;
+  field += minutes < 0 ? '-' : ' ';
+  while (n > 0) field += digits[--n];
+  field += lib.msg[37];
+  return field;
+}
+
+void tick() {
+  const int32_t elapsed = ELAPSEDTICKS();
+  const int32_t secondsLeft = static_cast<int32_t>(
+      std::lround(static_cast<double>(lib.timeLimit - elapsed) * 10.0 / 182.0));
+
+  if (statusOn()) {
+    if (lib.param[9] == 1) {
+      services::VIDEOWRITE(minutesField(secondsLeft), kTimeRow, kTimeColumn, statusColor());
+    } else {
+      services::VIDEOWRITE(lib.msg[25], kTimeRow, kTimeColumn, statusColor());
+    }
+  }
+
+  if (secondsLeft < -1) TIMEUP();
+
+  if (lib.param[13] > 0 && secondsLeft < lib.param[13] && !lib.timeWarned) {
+    SENDBELL();
+    SENDDIRECT(lib.lineEnd + lib.msg[29] + lib.lineEnd);
+    lib.timeWarned = true;
+  }
+}
+
+void redraw() {
+  if (!statusOn()) return;
+  CLEARSTATUS();
+  services::VIDEOWRITE(lib.msg[30], kNameRow, kNameColumn, statusColor());
+  services::VIDEOWRITE(lib.localMode ? lib.msg[36] : lib.msg[32], kNameRow, lib.param[18],
+                       statusColor());
+  if (lib.param[6] < 24) services::VIDEOWRITE(lib.msg[24], kBannerRow, 1, statusColor());
+  tick();
+}
+
+}  // namespace
+
+int32_t ELAPSEDTICKS() {
+  int32_t now = services::TICKCOUNT();
+  if (now < lib.callStartTick) now += kTicksPerDay;  // the counter passed midnight
+  return now - lib.callStartTick;
+}
+
+void STATUSUPDATE(int16_t mode) {
+  if (mode == 1) {
+    redraw();
+  } else if (mode == 0) {
+    tick();
+  }
+}
+
+void CLEARSTATUS() {
+  if (!statusOn()) return;
+  const std::string blanks(80, ' ');
+  const int first = lib.param[6] < 0 ? 1 : lib.param[6] + 1;
+  for (int row = first; row <= 25; ++row)
+    services::VIDEOWRITE(blanks, static_cast<int16_t>(row), 1, statusColor());
+}
+
+// Notices are centred on row 25; one of 79 or 80 characters would centre on
+// column 0 (the end of row 24), so the column is at least 1 and the text stops
+// at the row's end.
+void STATUSNOTICE(const std::string& text) {
+  services::VIDEOWRITE(std::string(80, ' '), 25, 1, statusColor());
+  const int length = text.size() > 80 ? 80 : static_cast<int>(text.size());
+  int column = (80 - length) / 2;
+  if (column < 1) column = 1;
+  services::VIDEOWRITE(text.substr(0, static_cast<size_t>(81 - column)), 25,
+                       static_cast<int16_t>(column), statusColor());
+}
+
+void TIMEUP() {
+  services::VIDEOWRITE(lib.msg[18], static_cast<int16_t>(lib.param[6] + 1), kMarkerColumn,
+                       statusColor());
+  SENDBELL();
+  SENDDIRECT(lib.msg[19]);
+  HANGUP();
+  DOOREXIT();
+}
+
+int16_t MINUTESLEFT() {
+  tick();
+  return static_cast<int16_t>(services::TEXTTOLONG(lib.msg[35]) - ELAPSEDTICKS() / kTicksPerMinute);
+}
+
+void PAUSECLOCK() {
+  lib.savedMinutes = MINUTESLEFT();
+  lib.param[9] = 0;
+}
+
+void RESUMECLOCK() {
+  SETTIMELEFT(lib.savedMinutes);
+  lib.param[9] = 1;
+}
+
+void SETTIMELEFT(int16_t minutes) {
+  lib.timeLimit = static_cast<int32_t>(minutes) * kTicksPerMinute + ELAPSEDTICKS();
+  tick();
+}
+
+}  // namespace termlib
