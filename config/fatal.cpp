@@ -1,5 +1,7 @@
 #include "config/fatal.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,12 +38,25 @@ std::string ERRORTEXT(int err) {
     case EINVAL:
     case EILSEQ: return "Bad file name";
     case EISDIR:
+    case EBADF:  // read from a write-only open, or write to a read-only one
     case EBUSY:
     case ETXTBSY:
     case ELOOP:
     case EEXIST: return "Path/File access error";
     default: return "Device I/O error";
   }
+}
+
+std::string FILEERRORTEXT(int err, const std::string& path) {
+  if (err == ENOENT) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "File not found";  // the current directory exists
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "File not found";
+    return "Path not found";
+  }
+  return ERRORTEXT(err);
 }
 
 void SETFATALHANDLER(FatalHandler h) { handler = h; }

@@ -8,6 +8,10 @@ namespace config {
 // Text for a system error number: "File not found", "Disk full", ...
 std::string ERRORTEXT(int err);
 
+// Text for a failed operation on path: as ERRORTEXT, except that a missing
+// file is "File not found" and a missing directory on its way "Path not found".
+std::string FILEERRORTEXT(int err, const std::string& path);
+
 // Reports the error text and ends the program with a non-zero exit code.
 [[noreturn]] void FATALERROR(const std::string& text);
 

@@ -1,0 +1,97 @@
+#include "config/config.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "config/recordfile.h"
+
+namespace config {
+
+Settings settings;
+
+namespace {
+
+constexpr char kFile[] = "quilbord.cfg";
+constexpr int kSettingRecords = 10;
+constexpr int kLastRecord = 25;
+
+constexpr const char* kDefaults[kSettingRecords] = {
+    "Welcome to Quillboard!",
+    "Fine! Be that way!",
+    "Enter your line:",
+    "Is that what you want to save?",
+    "[Slap A Key]",
+    "Ya wanna add a line?",
+    "qugrn.ans",
+    "Saving...",
+    "Done!",
+    "78",
+};
+
+// Read/write first; a file the system will not open that way still loads
+// through a write-only or read-only open, and fails only when an operation
+// the open does not allow is tried. If no open works, the read/write error
+// is the one reported: it names the real cause (a read-only open of a file
+// that could not be created would only say "File not found").
+int openConfig() {
+  const int modes[] = {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
+  int firstError = 0;
+  for (int mode : modes) {
+    int fd;
+    do fd = ::open(kFile, mode | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    if (errno != EACCES && errno != EPERM && errno != EROFS) fileFailure(errno, kFile);
+    if (firstError == 0) firstError = errno;
+  }
+  fileFailure(firstError, kFile);
+}
+
+// "Unused #" and n as a signed decimal with a blank for the plus sign.
+std::string fillerText(int n) { return "Unused # " + std::to_string(n); }
+
+}  // namespace
+
+std::string& SETTING(int record) {
+  switch (record) {
+    case 1: return settings.opening_line;
+    case 2: return settings.exit_message;
+    case 3: return settings.enter_message_line;
+    case 4: return settings.save_that_message;
+    case 5: return settings.pause_string;
+    case 6: return settings.add_line_message;
+    case 7: return settings.ansi_file_name;
+    case 8: return settings.saving_message;
+    case 9: return settings.done_message;
+    case 10: return settings.line_length;
+  }
+  throw std::out_of_range("SETTING: record " + std::to_string(record));
+}
+
+void LOADCONFIG() {
+  OpenFile file{openConfig()};
+  const int fd = file.fd;
+  if (readRecord(fd, 1, kFile).empty()) {
+    for (int n = 1; n <= kSettingRecords; ++n) {
+      SETTING(n) = kDefaults[n - 1];
+      writeRecord(fd, n, SETTING(n), kFile);
+    }
+    for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) writeRecord(fd, n, fillerText(n), kFile);
+  } else {
+    for (int n = 1; n <= kSettingRecords; ++n) SETTING(n) = readRecord(fd, n, kFile);
+  }
+  file.close(kFile);
+}
+
+void SAVECONFIG() {
+  OpenFile file{openConfig()};
+  const int fd = file.fd;
+  for (int n = 1; n <= kSettingRecords; ++n) writeRecord(fd, n, SETTING(n), kFile);
+  file.close(kFile);
+}
+
+void RESETCONFIG() { settings = Settings{}; }
+
+}  // namespace config
