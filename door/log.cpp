@@ -1,0 +1,59 @@
+#include "door/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "config/fatal.h"
+#include "config/recordfile.h"
+
+namespace door {
+
+namespace {
+
+// A name from a binary drop file or a stray byte in a typed line must not
+// start a new line or move the sysop's cursor when the log is viewed.
+char visible(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 32 || b == 127) ? '?' : c;
+}
+
+}  // namespace
+
+std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
+  // Hundredths of 50 or more round up; the carry stops at the hour, so the
+  // last half second of the day reads 24:00:00 on the same date.
+  int second = when.second, minute = when.minute, hour = when.hour;
+  if (when.hundredths >= 50) ++second;
+  if (second >= 60) second -= 60, ++minute;
+  if (minute >= 60) minute -= 60, ++hour;
+  char stamp[96];  // room for six ints of any value
+  std::snprintf(stamp, sizeof stamp, " <%02d-%02d-%04d %02d:%02d:%02d> ", when.month, when.day,
+                when.year, hour, minute, second);
+  std::string entry = stamp;
+  entry.reserve(entry.size() + text.size() + 2);
+  for (char c : text) entry += visible(c);
+  entry += "\r\n";
+  return entry;
+}
+
+void LOGLINE(const std::string& text) {
+  const std::string entry = LOGENTRY(text, services::LOCALTIME());
+  int fd;
+  do fd = ::open(kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) config::fileFailure(errno, kLogFile);
+  config::OpenFile file{fd};
+  // One write with O_APPEND puts the whole line at the end at once, so lines
+  // of other nodes never land inside it.
+  ssize_t w;
+  do w = ::write(fd, entry.data(), entry.size());
+  while (w < 0 && errno == EINTR);
+  if (w < 0) config::fileFailure(errno, kLogFile);
+  if (static_cast<size_t>(w) != entry.size()) config::fileFailure(ENOSPC, kLogFile);
+  file.close(kLogFile);
+}
+
+}  // namespace door

@@ -1,0 +1,19 @@
+// quilbord.log: the activity log, one dated line per entry, shared by all nodes.
+#pragma once
+#include <string>
+
+#include "services/services.h"
+
+namespace door {
+
+constexpr char kLogFile[] = "quilbord.log";
+
+// Appends " <MM-DD-YYYY HH:MM:SS> text" and CR LF in one write, the time from
+// services::LOCALTIME rounded to the nearest second. Control bytes in text
+// (below 32, and 127) are written as '?', so an entry is always one line.
+void LOGLINE(const std::string& text);
+
+// The entry LOGLINE writes for text at the time when.
+std::string LOGENTRY(const std::string& text, const services::DateTime& when);
+
+}  // namespace door
