@@ -1,0 +1,46 @@
+// The oneliner wall: the picture, the banner, the six stored lines and the
+// dialogue in which the caller adds one.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace door {
+
+// The web address the banner shows under the product line.
+constexpr char kMakerAddress[] = "www.ferngate.example";
+
+// A saved record (text, byte 18, author, byte 20, colour) must fit one slot.
+constexpr std::size_t kRecordLimit = 126;
+// The author is cut only when keeping it whole would leave the line fewer
+// characters than this.
+constexpr std::size_t kShortestLineRoom = 20;
+
+// One pass: loads the lines and the settings, paints the wall and runs the
+// add-a-line dialogue. Sets call.REDOWALL to "1" when the caller answered the
+// save question, either way.
+void WALLSESSION();
+
+// Sends a text file line by line without its line ends, up to its end or the
+// first Ctrl-Z. A missing file ends the program with "File not found".
+void SHOWFILE(const std::string& name);
+
+// The two banner lines: product, version, year and maker; the maker's address.
+void SHOWBANNER();
+
+// The product line of the banner: "Quillboard v1.0 (c) 2006 Ferngate Development".
+std::string BANNERTEXT();
+
+// Waits for Enter, Y, N or a toggle key (blank, tab, extended key) and keeps
+// the shown "Yes"/"No " in step with answer ("Y" or "N").
+void YESNOTOGGLE(std::string& answer);
+
+// The colour text for the caller's choice: "1".."9" for the digits, "10".."15"
+// for A..F (either case), "15" for anything else or nothing.
+std::string COLORCHOICE(const std::string& typed);
+
+// Text and author as they will be stored so that the whole record fits
+// kRecordLimit bytes: the line is shortened first; the author only when it
+// alone would leave the line fewer than kShortestLineRoom characters.
+void FITRECORD(std::string& text, std::string& author, const std::string& colour);
+
+}  // namespace door
