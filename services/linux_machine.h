@@ -1,0 +1,19 @@
+// The real machine on Linux: the caller's line on standard input and output
+// (or a mapped serial device), the sysop's terminal as local screen and
+// keyboard, the clock of the system, and a blocking wait that costs nothing.
+#pragma once
+
+namespace services::linuxmachine {
+
+// Makes the Linux machine current; call first thing in main. The sysop's
+// terminal is decided when first needed; signal handling is installed here
+// (SIGPIPE ignored, SIGHUP a carrier loss, SIGTERM and SIGINT a clean end at
+// the next poll: terminals restored, then exit).
+void install();
+
+// Told once the drop file is read: whether a caller's line will be opened
+// (port != 0). With a caller the sysop's terminal is the controlling terminal
+// only when it is not the caller's own line.
+void expectCaller(bool caller);
+
+}  // namespace services::linuxmachine
