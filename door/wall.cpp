@@ -1,0 +1,298 @@
+#include "door/wall.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "config/fatal.h"
+#include "door/callstate.h"
+#include "door/log.h"
+#include "door/oneliners.h"
+#include "door/product.h"
+#include "termlib/codes.h"
+#include "termlib/keys.h"
+#include "termlib/lineinput.h"
+#include "termlib/output.h"
+
+namespace door {
+
+void FINALSCREEN();  // the main flow's closing prompt, also after a saved line
+
+namespace {
+
+using termlib::BACKSPACES;
+using termlib::CENTERTEXT;
+using termlib::CURSORTO;
+using termlib::SENDLINE;
+using termlib::SENDTEXT;
+using termlib::SETCOLOR;
+
+constexpr char kCtrlZ = 26;
+constexpr char kFullBlock = static_cast<char>(219);
+// A picture line without a carriage return is sent in pieces of this size, so
+// a file of any shape is shown without holding it whole.
+constexpr std::size_t kPictureChunk = 4096;
+
+// The leading decimal number of a text after leading blanks, rounded half to
+// even and held to the 16-bit range; no digits give 0.
+int16_t readNumber(const std::string& text) {
+  std::size_t i = 0;
+  auto digit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t whole = 0;
+  for (; digit(); ++i) whole = std::min<int64_t>(whole * 10 + (text[i] - '0'), 100000);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digit()) {
+      const int first = text[i++] - '0';
+      bool moreAfter = false;
+      for (; digit(); ++i) moreAfter = moreAfter || text[i] != '0';
+      if (first > 5 || (first == 5 && (moreAfter || whole % 2 != 0))) ++whole;
+    }
+  }
+  if (negative) whole = -whole;
+  return static_cast<int16_t>(std::clamp<int64_t>(whole, INT16_MIN, INT16_MAX));
+}
+
+// The colour a stored record is shown in. Anything outside the sixteen text
+// colours (a damaged or foreign record) shows in white rather than setting
+// background or blink bits.
+int16_t recordColor(const std::string& color) {
+  const int16_t c = readNumber(color);
+  return c >= 0 && c <= 15 ? c : 15;
+}
+
+std::string upperCased(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The separators would split a stored record in the wrong place.
+std::string withoutSeparators(std::string text) {
+  std::replace(text.begin(), text.end(), kAuthorSeparator, ' ');
+  std::replace(text.begin(), text.end(), kColorSeparator, ' ');
+  return text;
+}
+
+void refusal() {
+  CURSORTO(22, 1);
+  SETCOLOR(2, 0);
+  SENDTEXT(config::settings.exit_message);
+}
+
+// Rows 5 to 16: each record's author above its line, oldest at the top.
+void showLines() {
+  for (int n = 1; n <= kOnelinerSlots; ++n) {
+    const int16_t authorRow = static_cast<int16_t>(3 + 2 * n);
+    CURSORTO(authorRow, 1);
+    SETCOLOR(2, 0);
+    if (!AUTHOR(n).empty()) SENDTEXT(CENTERTEXT(AUTHOR(n) + " Said:"));
+    CURSORTO(static_cast<int16_t>(authorRow + 1), 1);
+    SETCOLOR(recordColor(COLOR(n)), 0);
+    SENDTEXT(CENTERTEXT(TEXT(n)));
+  }
+}
+
+void showColorChart() {
+  static constexpr char kLabels[] = "123456789ABCDEF";
+  CURSORTO(18, 1);
+  SETCOLOR(3, 0);
+  SENDTEXT("Color Chart: ");
+  for (int16_t colour = 1; colour <= 15; ++colour) {
+    SETCOLOR(3, 0);
+    SENDTEXT(std::string{' ', kLabels[colour - 1], '='});
+    SETCOLOR(colour, 0);
+    SENDTEXT(std::string(1, kFullBlock));
+  }
+}
+
+std::string askColor() {
+  CURSORTO(19, 1);
+  SETCOLOR(5, 0);
+  SENDTEXT("Choose a color (1-F): ");
+  std::string typed;
+  int16_t length = 1;
+  termlib::INPUTLINE("", typed, 13, 0, length);
+  return COLORCHOICE(typed);
+}
+
+std::string askLine(const std::string& colour) {
+  SETCOLOR(5, 0);
+  SENDLINE(config::settings.enter_message_line + " ");
+  std::string typed;
+  int16_t length = readNumber(config::settings.line_length);
+  termlib::INPUTLINE("", typed, readNumber(colour), 0, length);
+  return typed;
+}
+
+void saveLine(std::string text, const std::string& colour) {
+  SETCOLOR(7, 0);
+  SENDTEXT(config::settings.saving_message);
+  LOGLINE("Line Saved.");
+  std::string author = withoutSeparators(call.USERNAME);
+  text = withoutSeparators(std::move(text));
+  FITRECORD(text, author, colour);
+  ADDONELINER(text, author, colour);
+  SENDTEXT(" " + config::settings.done_message + "     ");
+  FINALSCREEN();
+}
+
+}  // namespace
+
+void SHOWFILE(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) config::FATALERROR(config::FILEERRORTEXT(errno, name));
+  std::string piece;
+  bool afterReturn = false;  // a line feed right after a carriage return is skipped
+  bool ended = false;
+  char buffer[kPictureChunk];
+  while (!ended) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got == 0) {
+      if (std::ferror(file)) {
+        const int err = errno;
+        std::fclose(file);
+        config::FATALERROR(config::FILEERRORTEXT(err, name));
+      }
+      break;
+    }
+    for (std::size_t i = 0; i < got && !ended; ++i) {
+      const char c = buffer[i];
+      const bool skip = afterReturn && c == '\n';
+      afterReturn = false;
+      if (skip) continue;
+      if (c == kCtrlZ) {
+        ended = true;
+      } else if (c == '\r') {
+        SENDTEXT(piece);
+        piece.clear();
+        afterReturn = true;
+      } else {
+        piece.push_back(c);
+        if (piece.size() == kPictureChunk) {
+          SENDTEXT(piece);
+          piece.clear();
+        }
+      }
+    }
+  }
+  if (std::fclose(file) != 0) config::FATALERROR(config::FILEERRORTEXT(errno, name));
+  if (!piece.empty()) SENDTEXT(piece);
+}
+
+std::string BANNERTEXT() {
+  return product.PRODUCTNAME + " v" + product.VERSIONTEXT + " (c) " + product.RELEASEYEAR + " " +
+         product.MAKERNAME + " " + product.MAKERSUFFIX;
+}
+
+void SHOWBANNER() {
+  SETCOLOR(5, 0);
+  SENDLINE(CENTERTEXT(BANNERTEXT()));
+  SENDLINE(CENTERTEXT(kMakerAddress));
+}
+
+void YESNOTOGGLE(std::string& answer) {
+  auto show = [&](const std::string& value) {
+    answer = value;
+    BACKSPACES(3);
+    SENDTEXT(value == "Y" ? "Yes" : "No ");
+  };
+  for (;;) {
+    // GETKEY does not wait; the services block briefly when nothing is there.
+    const std::string key = upperCased(termlib::GETKEY());
+    if (key == "\r") return;
+    if (key == "Y") {
+      show("Y");
+    } else if (key == "N") {
+      show("N");
+    } else if (key == " " || key == "\t" || (!key.empty() && key[0] == '\0')) {
+      show(answer == "Y" ? "N" : "Y");
+    }
+  }
+}
+
+std::string COLORCHOICE(const std::string& typed) {
+  const int16_t k = termlib::FIRSTCODE(upperCased(typed));
+  if (k >= '1' && k <= '9') return std::string(1, static_cast<char>(k));
+  if (k >= 'A' && k <= 'F') return std::to_string(10 + (k - 'A'));
+  return "15";
+}
+
+void FITRECORD(std::string& text, std::string& author, const std::string& colour) {
+  const std::size_t fixed = 2 + colour.size();  // the two separators and the colour
+  if (fixed >= kRecordLimit) {  // no room at all: only a broken colour gets here
+    text.clear();
+    author.clear();
+    return;
+  }
+  const std::size_t room = kRecordLimit - fixed;  // for text and author together
+  if (text.size() + author.size() <= room) return;
+  if (author.size() + std::min(text.size(), kShortestLineRoom) > room) {
+    const std::size_t lineRoom = std::min({text.size(), kShortestLineRoom, room});
+    author.resize(room - lineRoom);
+  }
+  text.resize(std::min(text.size(), room - author.size()));
+}
+
+void WALLSESSION() {
+  const config::Settings& set = config::settings;
+  LOADONELINERS();
+  config::LOADCONFIG();
+  LOGLINE("Debug: Displayed ANSi");
+  CURSORTO(3, 1);
+  SHOWFILE(set.ansi_file_name);
+  CURSORTO(1, 1);
+  SHOWBANNER();
+  CURSORTO(4, 1);
+  SETCOLOR(12, 0);
+  SENDTEXT(CENTERTEXT(set.opening_line));
+  SETCOLOR(15, 0);
+  showLines();
+
+  CURSORTO(18, 1);
+  SETCOLOR(3, 0);
+  SENDTEXT(set.add_line_message + " ");
+  SETCOLOR(11, 0);
+  SENDTEXT("No ");
+  std::string answer = "N";
+  YESNOTOGGLE(answer);
+  BACKSPACES(static_cast<int16_t>(set.add_line_message.size() + 4));
+
+  if (answer != "Y") {
+    LOGLINE("User entered no line.");
+    refusal();
+  } else {
+    showColorChart();
+    const std::string colour = askColor();
+    const std::string line = askLine(colour);
+    LOGLINE("User entered Line:");
+    LOGLINE(line);
+    if (line.empty()) {
+      refusal();
+    } else {
+      SETCOLOR(6, 0);
+      SENDTEXT(set.save_that_message + " ");
+      SETCOLOR(14, 0);
+      SENDTEXT("Yes");
+      std::string save = "Y";
+      YESNOTOGGLE(save);
+      SENDLINE("");
+      if (save == "Y") {
+        saveLine(line, colour);
+      } else {
+        LOGLINE("Line not saved.");
+        refusal();
+      }
+      call.REDOWALL = "1";
+    }
+  }
+  SENDLINE("");
+}
+
+}  // namespace door
