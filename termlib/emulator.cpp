@@ -1,5 +1,10 @@
-// Local screen emulator (being filled in): plain text only for now.
+// The local screen emulator. Parsing is one function per parser state, each a
+// switch over the byte; what the bytes do to the screen are the actions in the
+// first half of the file. Cells are written straight into the text memory;
+// scrolling and clearing go through the video BIOS, as on a PC.
 #include "termlib/emulator.h"
+
+#include <cstring>
 
 #include "services/services.h"
 #include "termlib/state.h"
@@ -8,19 +13,489 @@ namespace termlib {
 
 Emulator emu;
 
+namespace {
+
+constexpr uint8_t kBackspace = 8, kTab = 9, kLineFeed = 10, kFormFeed = 12, kReturn = 13;
+constexpr uint8_t kMusicEnd = 14;  // ^N
+constexpr uint8_t kAvatarLead = 22, kRepeat = 25, kEsc = 27;
+constexpr uint8_t kFormFeedAttribute = 3;  // cyan on black
+constexpr int kRowBytes = 160;
+
+// ANSI colour index to PC colour number.
+constexpr uint8_t kColorMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Bytes that are simply drawn while the parser is in plain text.
+constexpr std::array<bool, 256> makePlainTable() {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b) plain[b] = true;
+  for (uint8_t b : {kBackspace, kTab, kLineFeed, kFormFeed, kReturn, kAvatarLead, kRepeat, kEsc})
+    plain[b] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = makePlainTable();
+
+bool avatarOn() { return lib.param[19] != 0; }
+
+// ---------------------------------------------------------------------------
+// Actions
+
+// The one place the cursor is limited to the window; it also recomputes the
+// cell offset the printing path advances.
+void placeCursor() {
+  if (emu.row < emu.top) emu.row = emu.top;
+  if (emu.row > emu.bottom) emu.row = emu.bottom;
+  if (emu.column < emu.left) emu.column = emu.left;
+  if (emu.column > emu.right) emu.column = emu.right;
+  emu.offset = (emu.row - 1) * kRowBytes + (emu.column - 1) * 2;
+}
+
+uint8_t* cellAt(int row, int column) { return emu.video + (row - 1) * kRowBytes + (column - 1) * 2; }
+
+// Video BIOS scroll (service 06h up, 07h down); 0 lines clears. Rows and
+// columns from 1, already inside the window.
+void biosScroll(uint8_t service, int lines, uint8_t attribute, int top, int left, int bottom,
+                int right) {
+  services::Registers in, out;
+  in.ax = static_cast<uint16_t>(service << 8 | (lines & 0xFF));
+  in.bx = static_cast<uint16_t>(attribute << 8);
+  in.cx = static_cast<uint16_t>((top - 1) << 8 | (left - 1));
+  in.dx = static_cast<uint16_t>((bottom - 1) << 8 | (right - 1));
+  services::CALLINT(0x10, in, out);
+}
+
+void clearWindow() {
+  biosScroll(0x06, 0, emu.attribute, emu.top, emu.left, emu.bottom, emu.right);
+  emu.row = emu.top;
+  emu.column = emu.left;
+  placeCursor();
+}
+
+void scrollWindowUp() {
+  biosScroll(0x06, 1, emu.attribute, emu.top, emu.left, emu.bottom, emu.right);
+}
+
+void lineFeed() {
+  if (emu.row < emu.bottom) {
+    ++emu.row;
+  } else {
+    scrollWindowUp();
+  }
+  placeCursor();
+}
+
+// After a cell is stored: the next column, or at once the start of the next line.
+void advance() {
+  ++emu.column;
+  emu.offset += 2;
+  if (emu.column > emu.right) {
+    emu.column = emu.left;
+    lineFeed();
+  }
+}
+
+void putCell(uint8_t code) {
+  uint8_t* cell = emu.video + emu.offset;
+  cell[0] = code;
+  cell[1] = emu.attribute;
+  advance();
+}
+
+void printByte(uint8_t code) {
+  if (emu.insert && emu.column < emu.right) {
+    // Cells from the cursor to the second-to-last column move right; the last is lost.
+    uint8_t* from = emu.video + emu.offset;
+    std::memmove(from + 2, from, static_cast<size_t>(emu.right - emu.column) * 2);
+  }
+  putCell(code);
+}
+
+void blankCells(int row, int fromColumn, int toColumn, uint8_t attribute, uint8_t code = ' ') {
+  uint8_t* cell = cellAt(row, fromColumn);
+  for (int c = fromColumn; c <= toColumn; ++c, cell += 2) {
+    cell[0] = code;
+    cell[1] = attribute;
+  }
+}
+
+void eraseToLineEnd() { blankCells(emu.row, emu.column, emu.right, emu.attribute); }
+
+void backspace() {
+  if (emu.column <= emu.left) return;
+  --emu.column;
+  placeCursor();
+  blankCells(emu.row, emu.column, emu.column, emu.attribute);
+}
+
+void tab() {
+  emu.column = static_cast<int16_t>((emu.column / 8) * 8 + 8);
+  placeCursor();
+}
+
+void carriageReturn() {
+  emu.column = emu.left;
+  placeCursor();
+}
+
+void formFeed() {
+  emu.attribute = kFormFeedAttribute;
+  clearWindow();
+}
+
+void moveTo(int row, int column) {
+  emu.row = static_cast<int16_t>(row);
+  emu.column = static_cast<int16_t>(column);
+  placeCursor();
+}
+
+void moveBy(int rows, int columns) { moveTo(emu.row + rows, emu.column + columns); }
+
+void saveCursor() {
+  emu.savedRow = emu.row;
+  emu.savedColumn = emu.column;
+}
+
+void restoreCursor() { moveTo(emu.savedRow, emu.savedColumn); }
+
+void applyGraphicRendition(int16_t value) {
+  uint8_t& a = emu.attribute;
+  if (value == 0) {
+    a = 7;
+  } else if (value == 1) {
+    a |= 0x08;
+  } else if (value == 5) {
+    a |= 0x80;
+  } else if (value == 7) {
+    a = static_cast<uint8_t>((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07));
+  } else if (value >= 30 && value <= 37) {
+    if (!lib.monochrome) a = static_cast<uint8_t>((a & 0xF8) | kColorMap[value - 30]);
+  } else if (value >= 40 && value <= 47) {
+    if (!lib.monochrome) a = static_cast<uint8_t>((a & 0x8F) | kColorMap[value - 40] << 4);
+  }
+}
+
+// ^V ^J and ^V ^K: scroll a rectangle, corners limited to the window.
+void scrollRectangle(uint8_t service, int lines, int top, int left, int bottom, int right) {
+  auto limit = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+  top = limit(top, emu.top, emu.bottom);
+  bottom = limit(bottom, emu.top, emu.bottom);
+  left = limit(left, emu.left, emu.right);
+  right = limit(right, emu.left, emu.right);
+  if (top > bottom || left > right) return;
+  if (lines == 0) lines = emu.bottom - emu.top + 1;
+  biosScroll(service, lines, emu.attribute, top, left, bottom, right);
+}
+
+// The far corner of a ^V ^L or ^V ^M rectangle, limited to the window.
+void farCorner(int lines, int columns, int& bottom, int& right) {
+  bottom = emu.row + lines > emu.bottom ? emu.bottom : emu.row + lines;
+  right = emu.column + columns > emu.right ? emu.right : emu.column + columns;
+}
+
+void clearRectangle(uint8_t attribute, int lines, int columns) {
+  int bottom, right;
+  farCorner(lines, columns, bottom, right);
+  biosScroll(0x06, 0, attribute, emu.row, emu.column, bottom, right);
+}
+
+void fillRectangle(uint8_t attribute, uint8_t code, int lines, int columns) {
+  int bottom, right;
+  farCorner(lines, columns, bottom, right);
+  for (int r = emu.row; r <= bottom; ++r) blankCells(r, emu.column, right, attribute, code);
+}
+
+void deleteCharacter() {
+  uint8_t* at = emu.video + emu.offset;
+  std::memmove(at, at + 2, static_cast<size_t>(emu.right - emu.column) * 2);
+  blankCells(emu.row, emu.right, emu.right, emu.attribute);
+}
+
+// ^Y: drawn and advanced like printed bytes, but never inserted. While a
+// pattern plays, the cells count against its budget.
+void repeatCharacter(uint8_t code, int times) {
+  if (emu.playing) {
+    if (times > emu.budget) times = emu.budget;
+    emu.budget -= times;
+  }
+  for (int i = 0; i < times; ++i) putCell(code);
+}
+
+// Each complete repeat-pattern sequence inside the pattern (22 25 length
+// bytes count, length above 0) becomes its bytes written count times; this is
+// done once, so sequences inside those bytes stay as they are.
+void expandPattern() {
+  const uint8_t* p = emu.pattern.data();
+  const int n = emu.patternHave;
+  std::string& out = emu.expanded;
+  out.clear();
+  int i = 0;
+  while (i < n && static_cast<int>(out.size()) < kRepeatBudget) {
+    const int length = i + 2 < n ? p[i + 2] : 0;
+    if (length > 0 && p[i] == kAvatarLead && p[i + 1] == kRepeat && i + 3 + length < n) {
+      const int times = p[i + 3 + length];
+      for (int t = 0; t < times && static_cast<int>(out.size()) < kRepeatBudget; ++t)
+        out.append(reinterpret_cast<const char*>(p + i + 3), static_cast<size_t>(length));
+      i += 4 + length;
+    } else {
+      out += static_cast<char>(p[i]);
+      ++i;
+    }
+  }
+  if (static_cast<int>(out.size()) > kRepeatBudget) out.resize(kRepeatBudget);
+}
+
+// The expanded pattern goes through the whole emulator, count times, within
+// the budget. A repeat pattern completed while this one plays is dropped, so
+// playing never nests.
+void playPattern(int times) {
+  expandPattern();
+  emu.patternHave = 0;
+  emu.playing = true;
+  emu.budget = kRepeatBudget;
+  const size_t length = emu.expanded.size();
+  for (int t = 0; t < times && emu.budget > 0; ++t) {
+    for (size_t i = 0; i < length && emu.budget > 0; ++i) {
+      --emu.budget;
+      EMULATECHAR(static_cast<uint8_t>(emu.expanded[i]));
+    }
+  }
+  emu.playing = false;
+  emu.expanded.clear();
+}
+
+// ^V commands whose arguments are complete (or that take none).
+void runAvatarCommand() {
+  const uint8_t* a = emu.arguments.data();
+  switch (emu.command) {
+    case 1: emu.attribute = a[0]; break;                          // ^A set attribute
+    case 2: emu.attribute |= 0x80; break;                         // ^B blink on
+    case 3: moveBy(-1, 0); break;                                 // ^C up
+    case 4: moveBy(1, 0); break;                                  // ^D down, no scrolling
+    case 5: moveBy(0, -1); break;                                 // ^E left
+    case 6: moveBy(0, 1); break;                                  // ^F right
+    case 7: eraseToLineEnd(); break;                              // ^G clear to line end
+    case 8: moveTo(a[0], a[1]); break;                            // ^H goto row, column
+    case 9: emu.insert = true; break;                             // ^I insert mode on
+    case 10: scrollRectangle(0x06, a[0], a[1], a[2], a[3], a[4]); break;  // ^J scroll up
+    case 11: scrollRectangle(0x07, a[0], a[1], a[2], a[3], a[4]); break;  // ^K scroll down
+    case 12: clearRectangle(a[0], a[1], a[2]); break;             // ^L clear area
+    case 13: fillRectangle(a[0], a[1], a[2], a[3]); break;        // ^M fill area
+    case 14: deleteCharacter(); break;                            // ^N delete character
+    default: break;
+  }
+}
+
+// Argument bytes each ^V command takes; -1 for a byte that is no command.
+int avatarArgumentCount(uint8_t command) {
+  switch (command) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 14: return 0;
+    case 1: return 1;
+    case 8: return 2;
+    case 12: return 3;
+    case 13: return 4;
+    case 10: case 11: return 5;
+    default: return -1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Parsing: one function per state.
+
+void onText(uint8_t code) {
+  switch (code) {
+    case kAvatarLead:  // ^V: an AVATAR command follows
+      if (avatarOn()) emu.state = EmulatorState::AvatarCommand;
+      break;
+    case kRepeat:  // ^Y char count
+      if (avatarOn()) {
+        emu.state = EmulatorState::RepeatCharacter;
+        emu.argumentsWanted = 2;
+        emu.argumentsHave = 0;
+      }
+      break;
+    case kFormFeed: formFeed(); break;
+    case kEsc: emu.state = EmulatorState::Escape; break;
+    case kReturn: carriageReturn(); break;
+    case kLineFeed: lineFeed(); break;
+    case kBackspace: backspace(); break;
+    case kTab: tab(); break;
+    default: printByte(code); break;
+  }
+}
+
+// The byte ends what came before and counts as text.
+void backToText(uint8_t code) {
+  emu.state = EmulatorState::Text;
+  onText(code);
+}
+
+void onEscape(uint8_t code) {
+  if (code != '[') {
+    backToText(code);  // the ESC itself is dropped
+    return;
+  }
+  emu.state = EmulatorState::Csi;
+  emu.accumulator = 0;
+  emu.digitSeen = false;
+  emu.count = 0;
+  emu.parameters.fill(1);
+}
+
+// An empty parameter stores nothing, so the ones after it move up a place.
+void storeParameter() {
+  if (!emu.digitSeen || emu.count >= kAnsiParameters) return;
+  emu.parameters[emu.count++] = emu.accumulator;
+  emu.accumulator = 0;
+  emu.digitSeen = false;
+}
+
+int16_t parameterOrOne(int i) { return emu.parameters[i] == 0 ? 1 : emu.parameters[i]; }
+
+void onCsi(uint8_t code) {
+  if (code >= '0' && code <= '9') {
+    if (emu.accumulator >= kAccumulatorLimit) {
+      backToText(code);
+      return;
+    }
+    emu.accumulator = static_cast<int16_t>(emu.accumulator * 10 + (code - '0'));
+    emu.digitSeen = true;
+    return;
+  }
+  switch (code) {
+    case ';': storeParameter(); return;
+    case 'M': emu.state = EmulatorState::MusicStart; return;  // music: ESC [ M F ... ^N
+    default: break;
+  }
+  emu.state = EmulatorState::Text;  // every other byte ends the sequence
+  switch (code) {
+    case 'H': case 'f':  // cursor position
+      storeParameter();
+      moveTo(parameterOrOne(0) + emu.top - 1, parameterOrOne(1) + emu.left - 1);
+      break;
+    case 'A': storeParameter(); moveBy(-parameterOrOne(0), 0); break;  // up
+    case 'B': storeParameter(); moveBy(parameterOrOne(0), 0); break;   // down, no scrolling
+    case 'C': storeParameter(); moveBy(0, parameterOrOne(0)); break;   // right
+    case 'D': storeParameter(); moveBy(0, -parameterOrOne(0)); break;  // left
+    case 's': saveCursor(); break;
+    case 'u': restoreCursor(); break;
+    case 'J': clearWindow(); break;  // the whole window, whatever the parameter
+    case 'K': eraseToLineEnd(); break;
+    case 'm':  // colours and attributes
+      storeParameter();
+      if (emu.count == 0) {
+        emu.parameters[0] = 0;
+        emu.count = 1;
+      }
+      for (int i = 0; i < emu.count; ++i) applyGraphicRendition(emu.parameters[i]);
+      break;
+    case 'n': break;  // status report: nobody to answer
+    default: onText(code); break;
+  }
+}
+
+void onMusicStart(uint8_t code) {
+  if (code == 'F') {
+    emu.state = EmulatorState::Music;
+  } else {
+    backToText(code);
+  }
+}
+
+void onMusic(uint8_t code) {
+  switch (code) {
+    case kMusicEnd: emu.state = EmulatorState::Text; break;
+    case kEsc: emu.state = EmulatorState::Escape; break;  // abandons the music
+    default: break;                                       // the tune is not played
+  }
+}
+
+void onAvatarCommand(uint8_t code) {
+  if (code == kRepeat) {  // ^V ^Y length pattern count
+    emu.state = EmulatorState::PatternLength;
+    return;
+  }
+  const int wanted = avatarArgumentCount(code);
+  if (wanted < 0) {
+    backToText(code);  // no command: the byte is text, insert mode stays
+    return;
+  }
+  if (code != 9) emu.insert = false;
+  emu.command = code;
+  emu.argumentsWanted = static_cast<uint8_t>(wanted);
+  emu.argumentsHave = 0;
+  if (wanted == 0) {
+    emu.state = EmulatorState::Text;
+    runAvatarCommand();
+  } else {
+    emu.state = EmulatorState::AvatarArguments;
+  }
+}
+
+void onAvatarArguments(uint8_t code) {
+  emu.arguments[emu.argumentsHave++] = code;
+  if (emu.argumentsHave < emu.argumentsWanted) return;
+  emu.state = EmulatorState::Text;
+  runAvatarCommand();
+}
+
+void onRepeatCharacter(uint8_t code) {
+  emu.arguments[emu.argumentsHave++] = code;
+  if (emu.argumentsHave < 2) return;
+  emu.state = EmulatorState::Text;
+  repeatCharacter(emu.arguments[0], emu.arguments[1]);
+}
+
+// A length of 0 would leave nothing to collect: the sequence ends there.
+void onPatternLength(uint8_t code) {
+  emu.patternLength = code;
+  emu.patternHave = 0;
+  emu.state = code == 0 ? EmulatorState::Text : EmulatorState::PatternBytes;
+}
+
+void onPatternBytes(uint8_t code) {
+  emu.pattern[emu.patternHave++] = code;
+  if (emu.patternHave == emu.patternLength) emu.state = EmulatorState::PatternCount;
+}
+
+void onPatternCount(uint8_t code) {
+  emu.state = EmulatorState::Text;
+  if (emu.playing) {  // no nesting while a pattern plays
+    emu.patternHave = 0;
+    return;
+  }
+  playPattern(code);
+}
+
+}  // namespace
+
 void EMULATORINIT() {
   emu = Emulator{};
   const int16_t rows = lib.param[6];
   emu.bottom = rows < 1 || rows > 25 ? 25 : rows;
+  emu.video = services::VIDEOMEMORY();
+  emu.row = emu.savedRow = emu.top;
+  emu.column = emu.savedColumn = emu.left;
+  placeCursor();
 }
 
 void EMULATECHAR(uint8_t code) {
-  uint8_t* cell = services::VIDEOMEMORY() + (emu.row - 1) * 160 + (emu.column - 1) * 2;
-  cell[0] = code;
-  cell[1] = emu.attribute;
-  if (++emu.column > emu.right) {
-    emu.column = emu.left;
-    if (emu.row < emu.bottom) ++emu.row;
+  if (!emu.video) emu.video = services::VIDEOMEMORY();
+  // Most bytes are plain text: store the cell and move on.
+  if (emu.state == EmulatorState::Text && kPlain[code] && !emu.insert) {
+    putCell(code);
+    return;
+  }
+  switch (emu.state) {
+    case EmulatorState::Text: onText(code); break;
+    case EmulatorState::Escape: onEscape(code); break;
+    case EmulatorState::Csi: onCsi(code); break;
+    case EmulatorState::MusicStart: onMusicStart(code); break;
+    case EmulatorState::Music: onMusic(code); break;
+    case EmulatorState::AvatarCommand: onAvatarCommand(code); break;
+    case EmulatorState::AvatarArguments: onAvatarArguments(code); break;
+    case EmulatorState::RepeatCharacter: onRepeatCharacter(code); break;
+    case EmulatorState::PatternLength: onPatternLength(code); break;
+    case EmulatorState::PatternBytes: onPatternBytes(code); break;
+    case EmulatorState::PatternCount: onPatternCount(code); break;
   }
 }
 

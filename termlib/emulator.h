@@ -1,16 +1,62 @@
 // The local screen emulator: ANSI (as the PC console driver reads it), AVATAR/0
 // and AVATAR/0+ drawn into the 80x25 video buffer inside the text window.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace termlib {
+
+// Where the parser stands between two bytes.
+enum class EmulatorState : uint8_t {
+  Text,             // ordinary bytes
+  Escape,           // after ESC
+  Csi,              // after ESC [: parameters and the final byte
+  MusicStart,       // after ESC [ ... M: only "F" goes on
+  Music,            // swallowing music up to ^N
+  AvatarCommand,    // after ^V: the command byte
+  AvatarArguments,  // the argument bytes of a ^V command
+  RepeatCharacter,  // after ^Y: character and count
+  PatternLength,    // after ^V ^Y: the pattern's length
+  PatternBytes,     // the pattern itself
+  PatternCount,     // how many times to play it
+};
+
+// Limits that hold whatever bytes arrive.
+constexpr int kAnsiParameters = 10;       // parameters stored per sequence
+constexpr int16_t kAccumulatorLimit = 199;  // a digit arriving at this value drops the sequence
+constexpr int kRepeatBudget = 65'536;     // bytes one repeat pattern may play, all counts included
 
 struct Emulator {
   int16_t top = 1, left = 1, bottom = 25, right = 80;  // the text window
   int16_t row = 1, column = 1;                         // cursor, from 1
   int16_t savedRow = 1, savedColumn = 1;
   uint8_t attribute = 7;   // the current attribute, shared with COLORCODE
-  // Parser state lives here too (see emulator.cpp).
+
+  // Direct writes: the text memory and the cursor's cell in it.
+  uint8_t* video = nullptr;
+  int offset = 0;
+
+  EmulatorState state = EmulatorState::Text;
+  bool insert = false;     // AVATAR insert mode
+
+  // ANSI sequence.
+  int16_t accumulator = 0;
+  bool digitSeen = false;
+  int16_t count = 0;
+  std::array<int16_t, kAnsiParameters + 1> parameters{};
+
+  // AVATAR command and its argument bytes (^Y uses them too).
+  uint8_t command = 0;
+  uint8_t argumentsWanted = 0, argumentsHave = 0;
+  std::array<uint8_t, 5> arguments{};
+
+  // Repeat pattern: the bytes as received, then expanded for playing.
+  uint8_t patternLength = 0, patternHave = 0;
+  std::array<uint8_t, 255> pattern{};
+  std::string expanded;
+  bool playing = false;
+  int budget = 0;          // bytes the pattern being played may still feed
 };
 
 extern Emulator emu;
