@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/callstate.h"
+#include "door/dropfile.h"
+#include "services/scripted.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test runs in a fresh temporary directory of its own.
+class DropFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    char pattern[] = "/tmp/quill-dropfile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    services::scripted::install();
+    door::RESETCALL();
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  static void write(const std::string& name, const std::string& bytes) {
+    if (auto slash = name.rfind('/'); slash != std::string::npos) fs::create_directories(name.substr(0, slash));
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  static std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+    std::string s;
+    for (const auto& l : lines) s += l + end;
+    return s;
+  }
+
+  // READDROPFILE with this command line; true when it returned, false when it
+  // ended the program (with exit code 0, checked).
+  static bool read(const std::string& commandLine) {
+    door::call.commandLine = commandLine;
+    try {
+      door::READDROPFILE();
+      return true;
+    } catch (const services::ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+      return false;
+    }
+  }
+
+  fs::path old_, dir_;
+};
+
+struct Expect {
+  std::string USERNAME, BAUDTEXT, COMPORT, EMULCODE, MINUTESTEXT, SECLEVEL, BBSNAME;
+};
+
+struct TextCase {
+  const char* what;
+  std::string file;
+  std::vector<std::string> lines;
+  int16_t type;
+  Expect want;
+};
+
+std::vector<std::string> withLine(std::vector<std::string> lines, size_t n, const std::string& text) {
+  if (lines.size() < n) lines.resize(n);
+  lines[n - 1] = text;
+  return lines;
+}
+
+const std::vector<std::string> kDorinfo = {"FERN BBS", "JANE", "SYSOP", "COM2", "2400 BAUD,N,8,1", "0",
+                                           "JOHN", "SMITH", "SPRINGFIELD", "1", "100", "45"};
+const std::vector<std::string> kDoorSys = {
+    "COM2:", "19200", "8",   "1",     "19200", "Y",     "Y",   "Y",   "Y",  "JOHN SMITH",
+    "CITY",  "555",   "555", "PW",    "110",   "12",    "x",   "3400", "57", "GR"};
+const std::vector<std::string> kInfoBbs = {"JOHN SMITH", "2400", "1", "50", "FALSE", "x", "30", "TRUE", "x"};
+const std::vector<std::string> kSfdoors = {"1", "JOHN SMITH", "JOHN", "SMITH", "2400", "2",
+                                           "60", "x", "x", "TRUE", "x"};
+std::vector<std::string> callinfo(const std::string& speed) {
+  std::vector<std::string> l(29, "x");
+  l[0] = "JOHN SMITH";
+  l[1] = speed;
+  l[4] = "44";
+  l[5] = "COLOR";
+  l[27] = "REMOTE";
+  l[28] = "COM3";
+  return l;
+}
+std::vector<std::string> chain(const std::string& seconds) {
+  std::vector<std::string> l(32, "x");
+  l[2] = "JOHN SMITH";
+  l[10] = "20";
+  l[13] = "1";
+  l[15] = seconds;
+  l[19] = "14400";
+  l[20] = "1";
+  return l;
+}
+
+const TextCase kTextCases[] = {
+    {"DORINFO", "DORINFO1.DEF", kDorinfo, 1, {"JOHN SMITH", "2400 BAUD,N,8,1", "2", "1", "45", "100", "FERN BBS"}},
+    {"DOOR.SYS GR", "DOOR.SYS", kDoorSys, 2, {"JOHN SMITH", "19200 BAUD", "2", "1", "57", "110", ""}},
+    {"DOOR.SYS RIP", "DOOR.SYS", withLine(kDoorSys, 20, "RIP"), 2, {"JOHN SMITH", "19200 BAUD", "2", "1", "57", "110", ""}},
+    {"DOOR.SYS NG", "DOOR.SYS", withLine(kDoorSys, 20, "NG"), 2, {"JOHN SMITH", "19200 BAUD", "2", "", "57", "110", ""}},
+    {"DOOR.SYS gr", "DOOR.SYS", withLine(kDoorSys, 20, "gr"), 2, {"JOHN SMITH", "19200 BAUD", "2", "", "57", "110", ""}},
+    {"INFO.BBS", "INFO.BBS", kInfoBbs, 3, {"JOHN SMITH", "2400", "1", "1", "30", "50", ""}},
+    {"INFO.BBS local", "INFO.BBS", withLine(withLine(kInfoBbs, 5, "TRUE"), 8, "FALSE"), 3,
+     {"JOHN SMITH", "2400", "0", "", "30", "50", ""}},
+    {"CALLINFO 4", "CALLINFO.BBS", callinfo("4"), 4, {"JOHN SMITH", "2400 Baud", "3", "1", "44", "", ""}},
+    {"CALLINFO 5", "CALLINFO.BBS", callinfo("5"), 4, {"JOHN SMITH", "5", "3", "1", "44", "", ""}},
+    {"CALLINFO 02", "CALLINFO.BBS", callinfo("02"), 4, {"JOHN SMITH", "1200 Baud", "3", "1", "44", "", ""}},
+    {"CALLINFO padded 3", "CALLINFO.BBS", callinfo("   3"), 4, {"JOHN SMITH", "9600 Baud", "3", "1", "44", "", ""}},
+    {"CALLINFO 0.6 rounds up", "CALLINFO.BBS", callinfo("0.6"), 4, {"JOHN SMITH", "300 Baud", "3", "1", "44", "", ""}},
+    {"CALLINFO 2.5 to even", "CALLINFO.BBS", callinfo("2.5"), 4, {"JOHN SMITH", "1200 Baud", "3", "1", "44", "", ""}},
+    {"CALLINFO 16-bit wrap", "CALLINFO.BBS", callinfo("65537"), 4, {"JOHN SMITH", "300 Baud", "3", "1", "44", "", ""}},
+    {"CALLINFO 32768", "CALLINFO.BBS", callinfo("32768"), 4, {"JOHN SMITH", "-32768", "3", "1", "44", "", ""}},
+    {"CALLINFO no digits", "CALLINFO.BBS", callinfo("FAST"), 4, {"JOHN SMITH", "0", "3", "1", "44", "", ""}},
+    {"CALLINFO MONO, LOCAL", "CALLINFO.BBS", withLine(withLine(callinfo("1"), 6, "MONO"), 28, "LOCAL"), 4,
+     {"JOHN SMITH", "300 Baud", "0", "", "44", "", ""}},
+    {"SFDOORS", "SFDOORS.DAT", kSfdoors, 5, {"JOHN SMITH", "2400 Baud", "2", "1", "60", "", ""}},
+    {"CHAIN 3599", "CHAIN.TXT", chain("3599"), 6, {"JOHN SMITH", "14400", "1", "1", " 59", "20", ""}},
+    {"CHAIN 3600", "CHAIN.TXT", chain("3600"), 6, {"JOHN SMITH", "14400", "1", "1", " 60", "20", ""}},
+    {"CHAIN padded", "CHAIN.TXT", chain("    3540.00"), 6, {"JOHN SMITH", "14400", "1", "1", " 59", "20", ""}},
+    {"CHAIN negative", "CHAIN.TXT", chain("-61"), 6, {"JOHN SMITH", "14400", "1", "1", "-1", "20", ""}},
+    {"CHAIN 32-bit wrap", "CHAIN.TXT", chain("4294967416"), 6, {"JOHN SMITH", "14400", "1", "1", " 2", "20", ""}},
+    {"CHAIN huge", "CHAIN.TXT", chain(std::string(400, '9')), 6, {"JOHN SMITH", "14400", "1", "1", " 0", "20", ""}},
+    {"DOBBS three words", "DOBBS.BAT", {"DOOR 2400 1"}, 8, {"Unknown", "2400", "1", "1", "180", "32768", ""}},
+    {"DOBBS four words", "DOBBS.BAT", {"DOOR 2400 1 X"}, 8, {"Unknown", "2400", "1", "1", "180", "32768", ""}},
+    {"DOBBS two words", "DOBBS.BAT", {"DOOR 2400"}, 8, {"Unknown", "2400", "", "1", "180", "32768", ""}},
+};
+
+void expectFields(const Expect& want, const std::string& what) {
+  EXPECT_EQ(door::call.USERNAME, want.USERNAME) << what;
+  EXPECT_EQ(door::call.BAUDTEXT, want.BAUDTEXT) << what;
+  EXPECT_EQ(door::call.COMPORT, want.COMPORT) << what;
+  EXPECT_EQ(door::call.EMULCODE, want.EMULCODE) << what;
+  EXPECT_EQ(door::call.MINUTESTEXT, want.MINUTESTEXT) << what;
+  EXPECT_EQ(door::call.SECLEVEL, want.SECLEVEL) << what;
+  EXPECT_EQ(door::call.BBSNAME, want.BBSNAME) << what;
+}
+
+TEST_F(DropFile, TextTypesReadTheirFieldsWithEveryLineEnd) {
+  for (const auto& c : kTextCases) {
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+      const std::string what = std::string(c.what) + (end == "\r\n" ? " CR LF" : end == "\n" ? " LF" : " CR");
+      door::RESETCALL();
+      write(c.file, joined(c.lines, end));
+      ASSERT_TRUE(read("  " + c.file)) << what;
+      EXPECT_EQ(door::call.DROPTYPE, c.type) << what;
+      EXPECT_EQ(door::call.DROPREAD, 1) << what;
+      EXPECT_EQ(door::call.DROPPATH, c.file) << what;
+      expectFields(c.want, what);
+      EXPECT_EQ(door::call.LOCATION, "") << what;
+      fs::remove(c.file);
+    }
+  }
+}
+
+TEST_F(DropFile, CtrlZEndsATextFileAndShortFilesLeaveFieldsEmpty) {
+  std::vector<std::string> head(kDoorSys.begin(), kDoorSys.begin() + 10);
+  write("DOOR.SYS", joined(head, "\r\n") + "\x1a" + joined({"CITY", "1", "2", "3", "110"}, "\r\n"));
+  ASSERT_TRUE(read("DOOR.SYS"));
+  expectFields({"JOHN SMITH", "19200 BAUD", "2", "", "", "", ""}, "cut by Ctrl-Z");
+
+  door::RESETCALL();
+  write("DOOR.SYS", "COM1");  // one line, no line end
+  ASSERT_TRUE(read("DOOR.SYS"));
+  expectFields({"", "", "1", "", "", "", ""}, "one line");
+
+  door::RESETCALL();
+  write("DORINFO1.DEF", "");
+  ASSERT_TRUE(read("DORINFO1.DEF"));
+  EXPECT_EQ(door::call.DROPREAD, 1);
+  expectFields({}, "empty file");
+}
+
+std::string pcboard(size_t size) {
+  std::string b(127, ' ');
+  b[11] = 'Y';
+  b.replace(18, 5, "2400 ");
+  std::string name = "JOHN SMITH";
+  name.resize(25, '\0');  // some writers pad with NULs
+  b.replace(84, 25, name);
+  b[109] = 44;  // 300 minutes, little-endian
+  b[110] = 1;
+  b[125] = '1';
+  b.resize(size);
+  return b;
+}
+
+TEST_F(DropFile, PcboardIsReadAsBinary) {
+  write("PCBOARD.SYS", pcboard(127) + "trailing data the door never reads");
+  ASSERT_TRUE(read("PCBOARD.SYS"));
+  EXPECT_EQ(door::call.DROPTYPE, 7);
+  expectFields({"JOHN SMITH", "2400", "1", "1", "300", "", ""}, "full");
+
+  door::RESETCALL();
+  std::string b = pcboard(127);
+  b[11] = 'N';
+  b[109] = 26;  // a Ctrl-Z inside the block is data: 26 minutes
+  b[110] = 0;
+  write("PCBOARD.SYS", b);
+  ASSERT_TRUE(read("PCBOARD.SYS"));
+  expectFields({"JOHN SMITH", "2400", "1", "", "26", "", ""}, "Ctrl-Z as data");
+
+  door::RESETCALL();
+  write("PCBOARD.SYS", pcboard(100));  // too short for the name and the rest
+  ASSERT_TRUE(read("PCBOARD.SYS"));
+  expectFields({"", "2400", "", "1", "", "", ""}, "short");
+}
+
+TEST_F(DropFile, TypeIsRecognisedInOrderWithLaterTestsWinning) {
+  const struct {
+    const char* path;
+    int16_t type;
+  } cases[] = {
+      {"C:\\BBS\\DORINFO1.DEF", 1},   {"DORINFO3.DEF", 1},         {"C:\\BBS\\DOOR.SYS", 2},
+      {"/BBS/INFO.BBS", 3},           {"INFO.BBS.OLD", -1},        {"C:\\CALLINFO.BBS", 4},
+      {"CALLINFO.TXT", 4},            {"C:\\BBS\\SFDOORS.DAT", 5}, {"SFDOORS.DAT", 5},
+      {"SF.DAT", 5},                  {"SFDOORS.TXT", -1},         {"CHAIN.TXT", 6},
+      {"PCBOARD.SYS", 7},             {"DOBBS.BAT", 8},            {"C:\\DORINFO\\DOOR.SYS", 2},
+      {"C:\\CHAIN.TXT\\DOBBS.BAT", 8}, {"NOTES.TXT", -1},          {"DOOR.SYS ", 2},
+      {"INFO.BBS ", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(door::DROPTYPEOF(c.path), c.type) << c.path;
+}
+
+TEST_F(DropFile, LowerCasePathIsRecognisedUpperCasedButOpenedAsGiven) {
+  write("bbs/node1/door.sys", joined(kDoorSys, "\n"));
+  ASSERT_TRUE(read("bbs/node1/door.sys"));
+  EXPECT_EQ(door::call.DROPTYPE, 2);
+  EXPECT_EQ(door::call.DROPPATH, "BBS/NODE1/DOOR.SYS");
+  EXPECT_EQ(door::call.USERNAME, "JOHN SMITH");
+}
+
+TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
+  write("DOOR.SYS", joined(kDoorSys, "\r\n"));
+  for (const char* line : {"", "   ", "/LOCAL", "/local", "DOOR.SYS /Local", "x/LOCALy"}) {
+    door::RESETCALL();
+    ASSERT_TRUE(read(line)) << line;
+    EXPECT_EQ(door::call.DROPTYPE, 0) << line;
+    EXPECT_EQ(door::call.DROPREAD, 0) << line;
+    EXPECT_EQ(door::call.DROPPATH, "No file Name") << line;
+    EXPECT_EQ(door::call.LOCATION, "Nowhere") << line;
+    expectFields({"Unknown", "0 BAUD,N,8,1", "0", "1", "30", "32768", ""}, line);
+  }
+}
+
+TEST_F(DropFile, MissingOrUnknownFileEndsTheProgramWithTheErrorAndCodeZero) {
+  write("notes.txt", "hello\r\n");
+  write("DOOR1.SYS", "COM1\r\n");
+  write("DOOR2.SYS", "COM2\r\n");
+  for (const char* line : {"c:\\bbs\\door.sys", "notes.txt", "DOOR?.SYS", "  missing/ DOOR.SYS"}) {
+    services::scripted::install();
+    door::RESETCALL();
+    EXPECT_FALSE(read(line)) << line;
+    const std::string path = door::call.DROPPATH;
+    EXPECT_EQ(services::scripted::consoleOutput(),
+              "\r\nERROR: " + path + " not found or BBS type not recognized.\r\n");
+  }
+  EXPECT_EQ(door::call.DROPPATH, "MISSING/ DOOR.SYS");  // leading blanks go, the rest stays
+  EXPECT_FALSE(fs::exists("quilbord.log"));
+}
+
+TEST_F(DropFile, AWildcardPathNamingOneFileIsRead) {
+  write("nodes/DORINFO1.DEF", joined(kDorinfo, "\r\n"));
+  write("nodes/DORINFO1.TXT", "unrelated");
+  ASSERT_TRUE(read("nodes/DORINFO?.DEF"));
+  EXPECT_EQ(door::call.DROPTYPE, 1);
+  EXPECT_EQ(door::call.USERNAME, "JOHN SMITH");
+}
+
+TEST_F(DropFile, FexistFindsExactlyOneOrdinaryFile) {
+  write("DOOR.SYS", "x");
+  write("a/DORINFO1.DEF", "x");
+  write("a/DORINFO2.DEF", "x");
+  write("a/.hidden", "x");
+  write("b/ONE.TXT", "x");
+  fs::create_directories("dir.sys");
+  const struct {
+    const char* path;
+    int16_t found;
+  } cases[] = {
+      {"DOOR.SYS", 1},         {"door.sys", 0},          {"NOPE.SYS", 0},        {"dir.sys", 0},
+      {"*.SYS", 1},            {"D??R.SYS", 1},          {"D?R.SYS", 0},         {"a/DORINFO1.DEF", 1},
+      {"a/DORINFO?.DEF", 0},   {"a/*1.*", 1},            {"a/*", 0},             {"b/*", 1},
+      {"a/.h*", 1},            {"a/*hidden", 0},         {"?/ONE.TXT", 0},       {"b/", 0},
+      {"", 0},                 {"b/**O*N*E**", 1},       {"nosuchdir/*", 0},     {"b/ONE.TXT?", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(door::FEXIST(c.path), c.found) << c.path;
+  EXPECT_EQ(door::FEXIST((dir_ / "b" / "*").string()), 1) << "absolute path";
+}
+
+TEST(CommandLine, ArgumentsAreJoinedWithSingleBlanks) {
+  EXPECT_EQ(door::COMMANDLINE({}), "");
+  EXPECT_EQ(door::COMMANDLINE({"/bbs/DOOR.SYS"}), "/bbs/DOOR.SYS");
+  EXPECT_EQ(door::COMMANDLINE({"DOOR.SYS", "/LOCAL"}), "DOOR.SYS /LOCAL");
+  EXPECT_EQ(door::COMMANDLINE({"a b", "", "c"}), "a b  c");
+}
+
+}  // namespace

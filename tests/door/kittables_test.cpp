@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/callstate.h"
+#include "door/kittables.h"
+#include "door/product.h"
+#include "termlib/propername.h"
+
+namespace {
+
+class KitTables : public testing::Test {
+ protected:
+  void SetUp() override {
+    door::RESETCALL();
+    door::RESETKIT();
+    door::RESETPRODUCT();
+  }
+};
+
+TEST_F(KitTables, StatusTitleIsCentredByThirtyTwoBlanks) {
+  door::SETPRODUCT();
+  const std::string title = door::STATUSTITLE();
+  EXPECT_EQ(title.size(), 47u);
+  EXPECT_EQ(title, std::string(32, ' ') + "Quillboard v1.0");
+}
+
+TEST_F(KitTables, CallerTextsCarryTheCapitalisedName) {
+  door::call.USERNAME = "JOHN SMITH";
+  termlib::PROPERNAME(door::call.USERNAME);
+  door::call.BAUDTEXT = "19200 BAUD";
+  door::call.COMPORT = "2";
+  door::call.EMULCODE = "1";
+  door::call.MINUTESTEXT = "57";
+  door::BUILDKITTABLES(0);
+  const auto& m = door::kit.msg;
+  EXPECT_EQ(m[3], "\r\nHello John Smith, this is the Sysop.\r\n");
+  EXPECT_EQ(m[30], "John Smith");
+  EXPECT_EQ(m[31], "");
+  EXPECT_EQ(m[32], "19200 BAUD");
+  EXPECT_EQ(m[33], "2");
+  EXPECT_EQ(m[34], "1");
+  EXPECT_EQ(m[35], "57");
+}
+
+TEST_F(KitTables, FixedTextsByteForByte) {
+  door::BUILDKITTABLES(0);
+  const auto& m = door::kit.msg;
+  EXPECT_EQ(m[1], "\x0c\r\n\r\nSysop Chat Mode Entered...");
+  EXPECT_EQ(m[2], "\xfe ESC to End Chat Mode\r\n");
+  EXPECT_EQ(m[7], "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.");
+  EXPECT_EQ(m[19], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+  EXPECT_EQ(m[25], " Paused   ");
+  EXPECT_EQ(m[27], "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(m[29], "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n");
+  EXPECT_EQ(m[36], "Local Mode");
+  EXPECT_EQ(m[37], " min. ");
+  EXPECT_EQ(m[24], "") << "the main flow sets the title";
+}
+
+TEST_F(KitTables, ParametersInTableOrder) {
+  door::BUILDKITTABLES(0);
+  const int16_t want[21] = {0, 55, 15, 120, 18, 72, 23, 1, 0, 1, 0, 5, 1, 120, 1, 0, 0, 1, 42, 1, 1};
+  for (int j = 1; j <= 20; ++j) EXPECT_EQ(door::kit.param[j], want[j]) << "parameter " << j;
+  door::BUILDKITTABLES(1);
+  EXPECT_EQ(door::kit.param[20], 0) << "a probe answering 1 turns the time-slice release off";
+}
+
+}  // namespace
