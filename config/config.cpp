@@ -43,8 +43,10 @@ int openConfig() {
     do fd = ::open(kFile, mode | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd >= 0) return fd;
-    if (errno != EACCES && errno != EPERM && errno != EROFS) fileFailure(errno, kFile);
-    if (firstError == 0) firstError = errno;
+    if (firstError == 0) {
+      firstError = errno;
+      if (errno != EACCES && errno != EPERM && errno != EROFS) break;
+    }
   }
   fileFailure(firstError, kFile);
 }

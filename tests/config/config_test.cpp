@@ -1,0 +1,266 @@
+#include "config/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "config/fatal.h"
+#include "support/fatalcatch.h"
+#include "support/tempdir.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr char kCfg[] = "quilbord.cfg";
+
+const char* const kDefaults[10] = {
+    "Welcome to Quillboard!", "Fine! Be that way!", "Enter your line:",
+    "Is that what you want to save?", "[Slap A Key]", "Ya wanna add a line?",
+    "qugrn.ans", "Saving...", "Done!", "78",
+};
+
+// The bytes of a file this system creates: each record's length and text at
+// its offset, zeros between, nothing after the last text.
+std::string createdImage() {
+  std::string image;
+  for (int n = 1; n <= 10; ++n) place(image, (n - 1) * 128, record(kDefaults[n - 1]));
+  for (int n = 11; n <= 25; ++n) place(image, (n - 1) * 128, record("Unused # " + std::to_string(n)));
+  return image;
+}
+
+std::string recordBytes(const std::string& image, int n) { return image.substr((n - 1) * 128, 128); }
+
+class ConfigFile : public testing::Test {
+ protected:
+  void SetUp() override { config::RESETCONFIG(); }
+  void TearDown() override { config::RESETCONFIG(); }
+  TempDir dir;
+  CatchFatal fatal;
+};
+
+TEST_F(ConfigFile, MissingFileIsCreatedWithDefaultsAndFillerIn3085Bytes) {
+  config::LOADCONFIG();
+  const std::string image = readFile(kCfg);
+  EXPECT_EQ(image.size(), 3085u);
+  EXPECT_EQ(image, createdImage());
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::SETTING(n), kDefaults[n - 1]) << "record " << n;
+  EXPECT_EQ(config::settings.opening_line, "Welcome to Quillboard!");
+  EXPECT_EQ(config::settings.line_length, "78");
+}
+
+TEST_F(ConfigFile, EmptyFirstRecordResetsEverythingAndOldTailsStay) {
+  std::string image;
+  place(image, 0, record(""));
+  place(image, 128, record(std::string(100, 'X')));
+  place(image, 9 * 128, record("sysop's own"));
+  place(image, 24 * 128, record(std::string(60, 'Z')));
+  writeFile(kCfg, image);
+
+  config::LOADCONFIG();
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::SETTING(n), kDefaults[n - 1]);
+  const std::string after = readFile(kCfg);
+  // Record 2 holds the default and, after it, what is left of the 100 X's.
+  const std::string r2 = recordBytes(after, 2);
+  EXPECT_EQ(r2.substr(0, 20), record("Fine! Be that way!"));
+  EXPECT_EQ(r2.substr(20, 82), std::string(82, 'X'));
+  // The file keeps its length: record 25's filler is shorter than what it held.
+  EXPECT_EQ(after.size(), image.size());
+  EXPECT_EQ(after.substr(24 * 128, 13), record("Unused # 25"));
+  EXPECT_EQ(after.substr(24 * 128 + 13), std::string(49, 'Z'));
+}
+
+TEST_F(ConfigFile, ShortFileReadsMissingRecordsAsEmptyAndWritesNothing) {
+  std::string image = record("Hello there");
+  place(image, 128, record("Bye"));
+  writeFile(kCfg, image);
+
+  config::LOADCONFIG();
+  EXPECT_EQ(config::settings.opening_line, "Hello there");
+  EXPECT_EQ(config::settings.exit_message, "Bye");
+  for (int n = 3; n <= 10; ++n) EXPECT_EQ(config::SETTING(n), "") << "record " << n;
+  EXPECT_EQ(readFile(kCfg), image);
+}
+
+TEST_F(ConfigFile, TextCutOffByTheEndOfTheFileIsPaddedWithZeros) {
+  std::string image = record("first");
+  place(image, 2 * 128, record("abcdefghij").substr(0, 6));  // length 10, only 4 bytes there
+  writeFile(kCfg, image);
+
+  config::LOADCONFIG();
+  EXPECT_EQ(config::settings.enter_message_line, std::string("abcd\0\0\0\0\0\0", 10));
+  EXPECT_EQ(readFile(kCfg), image);
+}
+
+TEST_F(ConfigFile, DamagedLengthWordIsABadRecordLength) {
+  struct Case {
+    const char* what;
+    std::string lengthWord;
+    const char* fatal;
+  };
+  const Case cases[] = {
+      {"126 is the most a record holds", std::string("\x7E\x00", 2), ""},
+      {"127 does not fit", std::string("\x7F\x00", 2), "Bad record length"},
+      {"high byte set", std::string("\x05\x01", 2), "Bad record length"},
+      {"all ones", "\xFF\xFF", "Bad record length"},
+  };
+  for (const Case& c : cases) {
+    std::string image = record("first");
+    place(image, 3 * 128, c.lengthWord + std::string(126, 'q'));
+    writeFile(kCfg, image);
+    EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), c.fatal) << c.what;
+  }
+}
+
+TEST_F(ConfigFile, LongestTextFillsItsRecordAndOneMoreCannotBeStored) {
+  config::LOADCONFIG();
+  const std::string longest(126, '#');
+  config::settings.exit_message = longest;
+  config::SAVECONFIG();
+  const std::string image = readFile(kCfg);
+  EXPECT_EQ(recordBytes(image, 2), record(longest));
+  config::RESETCONFIG();
+  config::LOADCONFIG();
+  EXPECT_EQ(config::settings.exit_message, longest);
+
+  // Records before the long one take their new texts, those after keep theirs.
+  for (int n = 1; n <= 10; ++n) config::SETTING(n) = "new " + std::to_string(n);
+  config::settings.save_that_message = std::string(127, '#');
+  EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Bad record length");
+  const std::string after = readFile(kCfg);
+  EXPECT_EQ(after.substr(0, 7), record("new 1"));
+  EXPECT_EQ(after.substr(128, 7), record("new 2"));
+  EXPECT_EQ(after.substr(128 + 7, 121), std::string(121, '#'));  // tail of the 126 #'s
+  for (int n = 4; n <= 25; ++n) EXPECT_EQ(recordBytes(after, n), recordBytes(image, n)) << n;
+}
+
+TEST_F(ConfigFile, SavingAShorterTextLeavesTheOldTailButReadsOnlyTheNewText) {
+  config::LOADCONFIG();
+  config::settings.save_that_message = "Keep?";
+  config::settings.line_length = "-40x";  // the file stores any text unchanged
+  config::SAVECONFIG();
+  const std::string image = readFile(kCfg);
+  EXPECT_EQ(image.substr(3 * 128, 7 + 25),
+            record("Keep?") + std::string("that what you want to save?").substr(2));
+  EXPECT_EQ(image.size(), 3085u);
+  config::RESETCONFIG();
+  config::LOADCONFIG();
+  EXPECT_EQ(config::settings.save_that_message, "Keep?");
+  EXPECT_EQ(config::settings.line_length, "-40x");
+  EXPECT_EQ(config::settings.pause_string, "[Slap A Key]");
+}
+
+TEST_F(ConfigFile, EmptyOpeningLineSavedMakesTheNextLoadStartAfresh) {
+  config::LOADCONFIG();
+  config::settings.opening_line = "";
+  config::settings.done_message = "All set";
+  config::SAVECONFIG();
+  config::LOADCONFIG();
+  EXPECT_EQ(config::settings.done_message, "Done!");
+  // Only the end of the longer "All set" is left behind "Done!".
+  std::string expected = createdImage();
+  place(expected, 8 * 128 + 7, "et");
+  EXPECT_EQ(readFile(kCfg), expected);
+}
+
+// Runs f in a child without the rights of root (when the tests run as root,
+// as CI does, nothing would be denied), returning what the child reported:
+// the fatal text, or "" when f completed.
+template <typename F>
+std::string asUnprivileged(F f) {
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipefd[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(3);
+    std::string text = fatalTextOf(f);
+    if (::write(pipefd[1], text.data(), text.size()) < 0) _exit(4);
+    _exit(0);
+  }
+  ::close(pipefd[1]);
+  std::string got;
+  char buf[256];
+  ssize_t r;
+  while ((r = ::read(pipefd[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(r));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return got;
+}
+
+TEST_F(ConfigFile, ReadOnlyFileStillLoadsButCannotBeSaved) {
+  config::LOADCONFIG();
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(kCfg, 0444);
+  EXPECT_EQ(asUnprivileged([] {
+              config::LOADCONFIG();
+              if (config::settings.opening_line != "Welcome to Quillboard!") throw FatalError{"wrong text"};
+            }),
+            "");
+  EXPECT_EQ(asUnprivileged([] {
+              config::LOADCONFIG();
+              config::SAVECONFIG();
+            }),
+            "Path/File access error");
+}
+
+TEST_F(ConfigFile, WriteOnlyFileCanBeSavedButNotLoaded) {
+  config::LOADCONFIG();
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(kCfg, 0222);
+  EXPECT_EQ(asUnprivileged([] { config::SAVECONFIG(); }), "");
+  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Path/File access error");
+}
+
+TEST_F(ConfigFile, NoFileInAReadOnlyDirectoryIsPermissionDenied) {
+  ::chmod(dir.path().c_str(), 0555);
+  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Permission denied");
+}
+
+TEST_F(ConfigFile, ADirectoryInPlaceOfTheFileIsAnAccessError) {
+  std::filesystem::create_directory(kCfg);
+  EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), "Path/File access error");
+}
+
+TEST(FileErrorText, TellsAMissingFileFromAMissingDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory("sub");
+  writeFile("plain.txt", "x");
+  struct Case {
+    std::string path;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"missing.txt", "File not found"},
+      {"sub/missing.txt", "File not found"},
+      {"nodir/missing.txt", "Path not found"},
+      {"sub/nodir/missing.txt", "Path not found"},
+      {"plain.txt/missing.txt", "Path not found"},  // a file where a directory should be
+      {(dir.path() / "nodir" / "x").string(), "Path not found"},
+      {(dir.path() / "missing").string(), "File not found"},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    const int fd = ::open(c.path.c_str(), O_RDONLY);
+    ASSERT_LT(fd, 0) << c.path;
+    EXPECT_EQ(config::FILEERRORTEXT(errno, c.path), c.text) << c.path;
+  }
+}
+
+TEST(FileErrorText, NamesTheCommonFailures) {
+  EXPECT_EQ(config::FILEERRORTEXT(EACCES, "x"), "Permission denied");
+  EXPECT_EQ(config::FILEERRORTEXT(ENOSPC, "x"), "Disk full");
+  EXPECT_EQ(config::FILEERRORTEXT(EMFILE, "x"), "Too many files");
+  EXPECT_EQ(config::FILEERRORTEXT(EIO, "x"), "Device I/O error");
+  EXPECT_EQ(config::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
+}
+
+}  // namespace
