@@ -1,0 +1,75 @@
+#include "door/mainflow.h"
+
+#include <cstdint>
+
+#include "config/config.h"
+#include "door/callstate.h"
+#include "door/dropfile.h"
+#include "door/kittables.h"
+#include "door/log.h"
+#include "door/product.h"
+#include "door/wall.h"
+#include "services/services.h"
+#include "termlib/codes.h"
+#include "termlib/keys.h"
+#include "termlib/output.h"
+#include "termlib/propername.h"
+#include "termlib/startup.h"
+
+namespace door {
+
+namespace {
+
+constexpr int16_t kStatusAttribute = 28;  // light red on blue
+
+// Only a command line with nothing on it at all counts as the sysop's trial
+// run; "/LOCAL" is local mode too but keeps the drop file's user name.
+bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void PREPARECALL(const std::vector<std::string>& arguments) {
+  call.commandLine = COMMANDLINE(arguments);
+  READDROPFILE();
+  termlib::PROPERNAME(call.USERNAME);
+  BUILDKITTABLES(termlib::DOSDCPROBE());
+  const bool empty = commandLineEmpty();
+  if (empty) kit.msg[30] = "Local User";
+  LOGLINE(std::string("Quillboard opened, command: ") + (empty ? "Local Mode" : ""));
+  LOGLINE("User Name: " + kit.msg[30]);
+  SETPRODUCT();
+  kit.msg[24] = STATUSTITLE();
+  kit.param[8] = kStatusAttribute;
+}
+
+void RUNCALL() {
+  int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART
+  int16_t flowControl = 2;  // RTS/CTS
+  int16_t irq = 0;          // the port's usual line
+  termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
+
+  services::CURSORVISIBLE(true);
+  termlib::CLEARSCREEN();
+  termlib::SETCOLOR(13, 0);
+
+  WALLSESSION();
+  while (call.REDOWALL == "1") {
+    call.REDOWALL.clear();
+    termlib::CLEARSCREEN();
+    WALLSESSION();
+  }
+
+  FINALSCREEN();
+  LOGLINE("Debug: Program ended. Returned to BBS.");
+  termlib::DOOREXIT();
+}
+
+void FINALSCREEN() {
+  termlib::SETCOLOR(12, 0);
+  termlib::SENDTEXT(config::settings.pause_string);
+  // Only the status tick runs here (GETKEY), no idle timer or hot keys; the
+  // time slice goes back between polls so the wait costs nothing.
+  while (termlib::GETKEY().empty()) services::MTRELEASE();
+}
+
+}  // namespace door

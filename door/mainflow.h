@@ -1,0 +1,20 @@
+// quilbord from the command line to the return to the BBS.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace door {
+
+// Reads the drop file named by the arguments (or ends the program with its
+// error, exit code 0), puts the name into capitalised form, builds the kit
+// tables and logs the start of the call. Nothing reaches the caller yet.
+void PREPARECALL(const std::vector<std::string>& arguments);
+
+// Starts the library, runs the wall until the caller is done, shows the final
+// screen, logs the end and leaves through DOOREXIT. Never returns.
+[[noreturn]] void RUNCALL();
+
+// The closing prompt: pause_string in light red, then a key (discarded).
+void FINALSCREEN();
+
+}  // namespace door
