@@ -1,0 +1,160 @@
+#include "editor/console.h"
+
+#include <algorithm>
+
+#include "config/cp437.h"
+#include "editor/terminal.h"
+
+namespace editor {
+
+ConsoleState console;
+
+namespace {
+
+constexpr int kEscapeWaitMs = 50;  // an ESC alone after this long is the Escape key
+
+// PC colour numbers run blue-green-red, the terminal's palette red-green-blue.
+int ansiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
+
+void emit(const std::string& bytes) { console.out += bytes; }
+
+void emitPosition() {
+  emit("\x1b[" + std::to_string(console.row) + ";" + std::to_string(console.col) + "H");
+}
+
+// Brings the terminal's colours in line with the current attribute.
+void emitAttr() {
+  if (console.attr == console.shownAttr) return;
+  int fg = ansiColour(console.attr & 0x0F);
+  int bg = ansiColour((console.attr >> 4) & 0x07);
+  std::string sgr = "\x1b[0;";
+  sgr += std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8);
+  sgr += ";" + std::to_string(40 + bg);
+  if (console.attr & 0x80) sgr += ";5";
+  emit(sgr + "m");
+  console.shownAttr = console.attr;
+}
+
+// Down one row; at the window's last row the window scrolls up instead.
+// The terminal's scroll region matches the window, so its line feed does the same.
+void lineFeed() {
+  if (console.row != console.windowBottom && console.row < kScreenRows) ++console.row;
+  emit("\n");
+}
+
+// The character each byte shows; NUL is an empty cell, shown as a blank.
+char32_t glyphOf(uint8_t b) {
+  char32_t ch = config::CP437TOUNICODE(b);
+  return ch == 0 ? U' ' : ch;
+}
+
+void glyph(uint8_t b) {
+  emitAttr();
+  config::APPENDUTF8(console.out, glyphOf(b));
+  if (++console.col > kScreenCols) {
+    // The PC wraps at once; the terminal would wait for the next character.
+    console.col = 1;
+    emit("\r");
+    lineFeed();
+  }
+}
+
+}  // namespace
+
+void resetConsole() { console = ConsoleState{}; }
+
+void setColours(int foreground, int background) {
+  console.attr = ((background & 0x07) << 4) | (foreground & 0x0F);
+}
+
+void setForeground(int foreground) { console.attr = (console.attr & 0xF0) | (foreground & 0x0F); }
+
+void moveCursor(int row, int col) {
+  console.row = std::clamp(row, 1, kScreenRows);
+  console.col = std::clamp(col, 1, kScreenCols);
+  emitPosition();
+}
+
+void showCursor(bool visible) { emit(visible ? "\x1b[?25h" : "\x1b[?25l"); }
+
+void clearScreen() {
+  emitAttr();
+  emit("\x1b[2J");
+  moveCursor(1, 1);
+}
+
+void setWindow(int top, int bottom) {
+  console.windowTop = std::clamp(top, 1, kScreenRows);
+  console.windowBottom = std::clamp(bottom, console.windowTop, kScreenRows);
+  // Setting the region homes the terminal's cursor; put it back.
+  emit("\x1b[" + std::to_string(console.windowTop) + ";" + std::to_string(console.windowBottom) +
+       "r");
+  emitPosition();
+}
+
+void clearWindow() {
+  emitAttr();
+  for (int r = console.windowTop; r <= console.windowBottom; ++r) {
+    emit("\x1b[" + std::to_string(r) + ";1H\x1b[2K");
+  }
+  moveCursor(console.windowTop, 1);
+}
+
+void printText(const std::string& text) {
+  for (unsigned char b : text) {
+    switch (b) {
+      case 7: bell(); break;
+      case 8:
+        if (console.col > 1) {
+          --console.col;
+          emit("\b");
+        }
+        break;
+      case 10: lineFeed(); break;
+      case 13:
+        console.col = 1;
+        emit("\r");
+        break;
+      default: glyph(b); break;
+    }
+  }
+}
+
+void printLine(const std::string& text) { printText(text + "\r\n"); }
+
+void fillCells(uint8_t b, int count) {
+  emitAttr();
+  count = std::min(count, kScreenCols - console.col + 1);
+  for (int i = 0; i < count; ++i) config::APPENDUTF8(console.out, glyphOf(b));
+  emitPosition();  // also ends the terminal's wait to wrap after the last column
+}
+
+void bell() { emit("\a"); }
+
+void flushConsole() {
+  if (console.out.empty()) return;
+  std::string bytes;
+  bytes.swap(console.out);
+  TERMINAL().write(bytes.data(), bytes.size());
+}
+
+std::string readKey() {
+  for (;;) {
+    while (!console.keys.ready.empty()) {
+      KeyEvent event = console.keys.ready.front();
+      console.keys.ready.pop_front();
+      if (event.kind == KeyEvent::Kind::key) return event.text;
+      bell();  // a character the PC cannot hold
+    }
+    flushConsole();
+    bool pending = keySequencePending(console.keys);
+    int b = TERMINAL().readByte(pending ? kEscapeWaitMs : -1);
+    if (b < 0) {
+      if (pending) keyTimeout(console.keys);
+      continue;
+    }
+    feedKeyByte(console.keys, static_cast<uint8_t>(b));
+  }
+}
+
+}  // namespace editor

@@ -1,0 +1,18 @@
+// The sysop's real terminal: raw keys, and the terminal put back as it was on
+// every way out, a signal included.
+#pragma once
+#include "editor/terminal.h"
+
+namespace editor {
+
+// Takes the terminal on standard input and output (or /dev/tty when they are
+// not one), sets raw input and installs the restoring signal handlers.
+// Without any terminal, keys are read from standard input as they come.
+// Returns the seam to hand to USETERMINAL.
+Terminal OPENPOSIXTERMINAL();
+
+// Puts the terminal back: colours, scroll region, cursor and input modes.
+// Safe to call more than once.
+void RESTOREPOSIXTERMINAL();
+
+}  // namespace editor

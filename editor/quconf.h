@@ -1,0 +1,14 @@
+// QUCONF: the sysop's menu for the ten settings of quilbord.cfg.
+#pragma once
+#include <string>
+
+namespace editor {
+
+// The one-line banner built from the product's fixed parts.
+std::string BANNER();
+
+// Banner, LOADCONFIG, then the menu until Q saves with SAVECONFIG; returns
+// after the save with the screen as it is.
+void QUCONF();
+
+}  // namespace editor

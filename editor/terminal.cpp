@@ -1,0 +1,20 @@
+#include "editor/terminal.h"
+
+#include <stdexcept>
+
+namespace editor {
+
+namespace {
+
+Terminal current{
+    [](const char*, size_t) {},
+    [](int) -> int { throw std::logic_error("no terminal chosen"); },
+};
+
+}  // namespace
+
+void USETERMINAL(const Terminal& terminal) { current = terminal; }
+
+const Terminal& TERMINAL() { return current; }
+
+}  // namespace editor
