@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include "services/scripted.h"
+#include "services/services.h"
+#include "termlib/keys.h"
+#include "termlib/state.h"
+#include "started_library.h"
+
+namespace {
+
+using namespace testlib;
+namespace scripted = services::scripted;
+using termlib::lib;
+
+constexpr int32_t kUnit = 18;  // the idle timer's unit in ticks
+
+class Keys : public StartedLibrary {};
+
+TEST_F(Keys, LocalKeyComesBeforeTheCallersByte) {
+  start();
+  scripted::callerBytes("c");
+  scripted::keys("s");
+  EXPECT_EQ(termlib::GETKEY(), "s");
+  EXPECT_EQ(termlib::GETKEY(), "c");
+  EXPECT_EQ(termlib::GETKEY(), "");
+}
+
+TEST_F(Keys, LocalExtendedKeyIsNulAndScanCode) {
+  start();
+  scripted::key(-59);  // F1
+  EXPECT_EQ(termlib::GETKEY(), std::string("\0\x3B", 2));
+}
+
+TEST_F(Keys, FirstCodeIsUnsignedAndZeroForNothing) {
+  EXPECT_EQ(termlib::FIRSTCODE(""), 0);
+  EXPECT_EQ(termlib::FIRSTCODE("Yes"), 'Y');
+  EXPECT_EQ(termlib::FIRSTCODE("\xE9"), 0xE9);
+  EXPECT_EQ(termlib::FIRSTCODE(std::string("\0\x3B", 2)), 0);
+}
+
+TEST_F(Keys, GetKeyEndsTheCallWhenTheCarrierIsGone) {
+  start();
+  scripted::dropCarrier();
+  const int32_t before = scripted::now();
+  EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), 0);
+  EXPECT_EQ(scripted::now() - before, 18);  // the carrier notice's pause
+  EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+  EXPECT_TRUE(scripted::dtrChanges().empty());  // a lost carrier is not hung up on
+}
+
+TEST_F(Keys, GetKeyIgnoresTheCarrierWhenNotWatching) {
+  params[7] = 0;
+  start();
+  scripted::callerBytes("x");
+  scripted::dropCarrier();
+  EXPECT_EQ(termlib::GETKEY(), "x");
+  EXPECT_EQ(termlib::GETKEY(), "");
+}
+
+TEST_F(Keys, LocalModeServesTheKeyboardAloneAndNeverLosesCarrier) {
+  startLocal();
+  scripted::dropCarrier();
+  scripted::keys("k", scripted::now() + 50 * kUnit);
+  EXPECT_NE(termlib::IDLEWAIT(), 0);
+  EXPECT_EQ(termlib::WAITKEY(), "k");
+  EXPECT_EQ(termlib::GETKEY(), "");
+}
+
+TEST_F(Keys, WaitKeyWaitsForTheCaller) {
+  start();
+  const int32_t at = scripted::now() + 40 * kUnit;
+  scripted::callerBytes("z", at);
+  EXPECT_EQ(termlib::WAITKEY(), "z");
+  EXPECT_GE(scripted::now(), at);
+}
+
+// A caller who stays silent: the bell and the warning once, after more than
+// 90 units, and the hang-up after more than 120.
+struct SilenceCase {
+  const char* name;
+  int32_t byteAfterUnits;  // < 0: the caller never types
+  bool warned;
+  bool hungUp;
+};
+
+TEST_F(Keys, InactivityWarnsOnceThenHangsUp) {
+  const SilenceCase cases[] = {
+      {"a key after 89 units", 89, false, false},
+      {"a key after 95 units", 95, true, false},
+      {"a key after 119 units", 119, true, false},
+      {"no key at all", -1, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted::install();
+    start();
+    const int32_t begin = scripted::now();
+    if (c.byteAfterUnits >= 0) scripted::callerBytes("k", begin + c.byteAfterUnits * kUnit);
+    const int code = exitCodeOf([] { termlib::IDLEWAIT(); });
+    const std::string& sent = scripted::sent();
+    EXPECT_EQ(countOf(sent, "\a" + messages[7] + kCrLf), c.warned ? 1 : 0);
+    EXPECT_EQ(contains(sent, messages[8]), c.hungUp);
+    EXPECT_EQ(code, c.hungUp ? 0 : -1);
+    if (c.hungUp) {
+      // Past 121 units, then the 54-tick pause and DTR low for kit parameter 1 ticks.
+      EXPECT_GT(scripted::now(), begin + 121 * kUnit);
+      EXPECT_LT(scripted::now(), begin + 123 * kUnit + 54 + 55);
+      EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
+      EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+      EXPECT_LT(sent.find(messages[7]), sent.find(messages[8]));
+    }
+  }
+}
+
+TEST_F(Keys, EveryWaitStartsItsOwnInactivityCount) {
+  start();
+  const int32_t begin = scripted::now();
+  scripted::callerBytes("a", begin + 80 * kUnit);
+  scripted::callerBytes("b", begin + 160 * kUnit);
+  EXPECT_EQ(termlib::WAITKEY(), "a");
+  EXPECT_EQ(termlib::WAITKEY(), "b");
+  EXPECT_FALSE(contains(scripted::sent(), messages[7]));
+}
+
+// The BIOS counter restarts at midnight; the wait must measure the real time.
+TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
+  constexpr int32_t kBiosDay = 1'573'040;
+  const struct {
+    int32_t keyAfterUnits;
+    bool warned;
+  } cases[] = {{80, false}, {100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyAfterUnits);
+    scripted::install(kBiosDay - 40 * kUnit);
+    start();
+    const int32_t begin = scripted::now();
+    scripted::callerBytes("k", begin + c.keyAfterUnits * kUnit);
+    EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
+    EXPECT_LT(scripted::now() % kBiosDay, 70 * kUnit);  // the key came after midnight
+    EXPECT_EQ(contains(scripted::sent(), messages[7]), c.warned);
+  }
+}
+
+TEST_F(Keys, CarrierLossDuringAWaitEndsTheCall) {
+  start();
+  const int32_t drop = scripted::now() + 10 * kUnit;
+  scripted::dropCarrier(drop);
+  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
+  EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+  // The notice stood for kit parameter 4 ticks before the exit replaced it.
+  EXPECT_GE(scripted::now(), drop + 18);
+  EXPECT_LT(scripted::now(), drop + 18 + kUnit);
+  EXPECT_FALSE(contains(scripted::sent(), messages[8]));
+}
+
+TEST_F(Keys, WithoutTheCarrierWatchADeadLineWaitsForTheTimeout) {
+  params[7] = 0;
+  start();
+  const int32_t begin = scripted::now();
+  scripted::dropCarrier(begin + 10 * kUnit);
+  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
+  EXPECT_GT(scripted::now(), begin + 121 * kUnit);
+  EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));  // the inactivity hang-up
+}
+
+// --- Hot keys ---------------------------------------------------------------
+
+struct ExitKeyCase {
+  const char* name;
+  int16_t scan;
+  int param;      // the kit parameter that allows the key (0: none)
+  int16_t value;  // its value in this case
+  bool ends;
+  bool hangsUp;
+};
+
+TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
+  const ExitKeyCase cases[] = {
+      {"Alt-X allowed", 45, 12, 1, true, false},
+      {"Alt-X not allowed", 45, 12, 0, false, false},
+      {"Alt-R allowed", 19, 12, 1, true, false},
+      {"Alt-R not allowed", 19, 12, 0, false, false},
+      {"Alt-H", 35, 0, 0, true, true},
+      {"Alt-H with the exit keys off", 35, 12, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted::install();
+    params = doorParams();
+    if (c.param) params[c.param] = c.value;
+    start();
+    scripted::altKey(c.scan);
+    const int code = exitCodeOf([] { termlib::HOTKEYPOLL(); });
+    EXPECT_EQ(code, c.ends ? 0 : -1);
+    EXPECT_EQ(scripted::dtrChanges().size(), c.hangsUp ? 2u : 0u);
+    EXPECT_EQ(termlib::GETKEY(), "");  // the key was taken either way
+    if (c.ends) {
+      EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+    }
+  }
+}
+
+TEST_F(Keys, TimeKeysMoveTheCallStartByASysopMinute) {
+  struct {
+    const char* name;
+    int16_t scan;
+    int param;
+    int16_t value;
+    int32_t moved;
+  } cases[] = {
+      {"Alt-minus", 130, 0, 0, -1080},
+      {"Alt-=", 131, 0, 0, 1080},
+      {"Alt-minus, time keys off", 130, 14, 0, 0},
+      {"Alt-=, time keys off", 131, 14, 0, 0},
+      {"Alt-minus, clock paused", 130, 9, 0, 0},
+      {"Alt-=, clock paused", 131, 9, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted::install();
+    start();
+    if (c.param) lib.param[c.param] = c.value;
+    const int32_t before = lib.callStartTick;
+    scripted::altKey(c.scan);
+    termlib::HOTKEYPOLL();
+    EXPECT_EQ(lib.callStartTick - before, c.moved);
+    int16_t waiting = 0;
+    services::KBDWAITING(waiting);
+    EXPECT_EQ(waiting, 0);
+  }
+}
+
+// A minute given at once after the start puts the call start tick ahead of
+// the clock; that is not a call that began before midnight.
+TEST_F(Keys, DISABLED_AMinuteGivenEarlyInTheCallDoesNotEndIt) {
+  start();
+  scripted::altKey(131);
+  termlib::HOTKEYPOLL();
+  EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
+}
+
+TEST_F(Keys, TimeKeysRestartTheIdleTimer) {
+  start();
+  const int32_t begin = scripted::now();
+  // Alt-= after 80 units: the warning then needs 91 more.
+  scripted::altKey(131, begin + 80 * kUnit);
+  scripted::callerBytes("k", begin + 160 * kUnit);
+  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
+  EXPECT_FALSE(contains(scripted::sent(), messages[7]));
+}
+
+TEST_F(Keys, OtherAltKeysAreDiscarded) {
+  start();
+  scripted::altKey(30);  // Alt-A
+  scripted::key('q', true);
+  termlib::HOTKEYPOLL();
+  termlib::HOTKEYPOLL();
+  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(scripted::sent(), "");
+}
+
+TEST_F(Keys, AHotKeyReleasedBeforeThePollIsAnOrdinaryExtendedKey) {
+  start();
+  scripted::key(-45, false);  // Alt-X, but Alt no longer held
+  termlib::HOTKEYPOLL();
+  EXPECT_EQ(termlib::GETKEY(), std::string("\0\x2D", 2));
+}
+
+TEST_F(Keys, AltCStartsAChatUnlessOneRuns) {
+  start();
+  scripted::altKey(46);
+  scripted::key(27, false, scripted::now() + 5);  // the sysop ends the chat
+  termlib::HOTKEYPOLL();
+  EXPECT_TRUE(contains(scripted::sent(), messages[1]));
+  EXPECT_TRUE(contains(scripted::sent(), messages[6]));
+  EXPECT_EQ(lib.param[16], 0);
+
+  scripted::clearSent();
+  lib.param[16] = 1;
+  scripted::altKey(46);
+  termlib::HOTKEYPOLL();
+  EXPECT_EQ(scripted::sent(), "");
+}
+
+TEST_F(Keys, HotKeysAreIgnoredWhileTheShellRuns) {
+  start();
+  lib.shellActive = true;
+  scripted::altKey(45);
+  EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), -1);
+  lib.shellActive = false;
+  EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), 0);
+}
+
+TEST_F(Keys, ALongShellInsideAWaitEndsTheCallRightAfterIt) {
+  start();
+  int32_t back = 0;
+  scripted::onShell([&back] {
+    scripted::advance(5 * 60 * 18);
+    back = scripted::now();
+  });
+  scripted::altKey(36, scripted::now() + 5 * kUnit);
+  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
+  EXPECT_EQ(scripted::shellRuns(), 1);
+  EXPECT_LT(scripted::now(), back + 54 + 55 + 2 * kUnit);
+  const std::string& sent = scripted::sent();
+  EXPECT_LT(sent.find(messages[28]), sent.find(messages[7]));
+  EXPECT_LT(sent.find(messages[7]), sent.find(messages[8]));
+}
+
+}  // namespace

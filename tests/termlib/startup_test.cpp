@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "services/scripted.h"
+#include "services/services.h"
+#include "termlib/propername.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+#include "termlib/status.h"
+#include "started_library.h"
+
+namespace {
+
+using namespace testlib;
+namespace scripted = services::scripted;
+using termlib::lib;
+
+const std::string kReset = "\x1b[0m";
+
+class Startup : public StartedLibrary {};
+
+TEST_F(Startup, ACallerOnAPortOpensTheLineDirectlyWhenNoFossilAnswers) {
+  start();
+  EXPECT_EQ(portMode, 1);
+  EXPECT_TRUE(scripted::lineOpen());
+  EXPECT_FALSE(lib.localMode);
+  EXPECT_EQ(lib.portState, 0);
+  EXPECT_EQ(lib.portNumber, 1);
+  EXPECT_EQ(lib.emulation, 1);
+  EXPECT_EQ(lib.msg[32], "38400");
+  EXPECT_EQ(lib.lastRow, 23);
+  EXPECT_EQ(lib.inactivityTimeout, 120);
+}
+
+TEST_F(Startup, FirstScreenIsClearedForTheCallerAndTheStatusLineDrawn) {
+  termlib::RESETLIBRARY();
+  termlib::DOORSTART(messages, params, portMode, flowControl, irq);
+  EXPECT_TRUE(contains(scripted::sent(), "\x1b[0m\x1b[2J"));
+  EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe");
+  EXPECT_EQ(scripted::row(25).substr(41, 5), "38400");
+  EXPECT_EQ(scripted::row(24).substr(32, 15), "Quillboard v1.0");
+}
+
+TEST_F(Startup, PortZeroIsLocalMode) {
+  startLocal();
+  EXPECT_EQ(portMode, -1);
+  EXPECT_TRUE(lib.localMode);
+  EXPECT_EQ(lib.portState, -1);
+  EXPECT_FALSE(scripted::lineOpen());
+  EXPECT_EQ(scripted::row(25).substr(41, 10), "Local Mode");
+
+  termlib::HANGUP();  // only the notice
+  EXPECT_TRUE(scripted::dtrChanges().empty());
+  EXPECT_TRUE(contains(scripted::row(25), messages[14]));
+
+  EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(scripted::row(r), std::string(80, ' ')) << r;
+  EXPECT_EQ(services::CURSORROW(), 1);
+  EXPECT_EQ(services::CURSORCOLUMN(), 1);
+}
+
+TEST_F(Startup, AnyOtherPortModeOpensNoLine) {
+  portMode = 7;
+  start();
+  EXPECT_FALSE(scripted::lineOpen());
+  EXPECT_EQ(lib.portState, -1);
+  EXPECT_FALSE(lib.localMode);
+}
+
+TEST_F(Startup, TwentyFiveTextRowsSwitchTheStatusLineOff) {
+  params[6] = 25;
+  start();
+  EXPECT_EQ(lib.lastRow, 25);
+  EXPECT_EQ(lib.param[17], 0);
+  EXPECT_EQ(scripted::row(25), std::string(80, ' '));
+}
+
+TEST_F(Startup, TheLibraryKeepsItsOwnCopiesOfTheTables) {
+  start();
+  messages[15] = "changed";
+  params[3] = 5;
+  EXPECT_EQ(lib.msg[15], "No Carrier, Communication Lost.");
+  EXPECT_EQ(lib.inactivityTimeout, 120);
+}
+
+TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
+  const struct {
+    const char* minutes;
+    int32_t ticks;
+  } cases[] = {
+      {"10", 10'902},
+      {"0", -18},
+      {"99999999", INT32_MAX},  // more than 32 bits of ticks: held at the most
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    scripted::install();
+    messages[35] = c.minutes;
+    termlib::RESETLIBRARY();
+    lib.msg = messages;
+    termlib::STARTCLOCK();
+    EXPECT_EQ(lib.timeLimit, c.ticks);
+    EXPECT_EQ(lib.callStartTick, scripted::now());
+  }
+}
+
+TEST_F(Startup, ExitResetsTheCallersColoursUnlessPlainText) {
+  const struct {
+    const char* emulation;
+    bool reset;
+  } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.emulation);
+    scripted::install();
+    messages[34] = c.emulation;
+    start();
+    EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
+    EXPECT_EQ(scripted::sent(), c.reset ? kReset : "");
+  }
+}
+
+TEST_F(Startup, ExitWithACallerShowsTheNoticeAndReleasesTheLine) {
+  start();
+  EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
+  EXPECT_EQ(scripted::row(25), std::string(28, ' ') + messages[17] + std::string(31, ' '));
+  EXPECT_FALSE(scripted::lineOpen());
+  EXPECT_TRUE(scripted::dtrChanges().empty());
+}
+
+TEST_F(Startup, HangUpHoldsDtrLowForKitParameterOneTicks) {
+  start();
+  const int32_t before = scripted::now();
+  termlib::HANGUP();
+  EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(scripted::now() - before, 55);
+  EXPECT_TRUE(scripted::lineOpen());
+  EXPECT_TRUE(contains(scripted::row(25), messages[14]));
+}
+
+TEST_F(Startup, LostCarrierShowsItsNoticePausesAndExits) {
+  start();
+  const int32_t before = scripted::now();
+  EXPECT_EQ(exitCodeOf([] { termlib::LOSTCARRIER(); }), 0);
+  EXPECT_EQ(scripted::now() - before, 18);
+  EXPECT_TRUE(scripted::dtrChanges().empty());
+  EXPECT_FALSE(scripted::lineOpen());
+}
+
+TEST_F(Startup, DosDcProbeLeavesTheTimeSliceReleaseOn) { EXPECT_EQ(termlib::DOSDCPROBE(), 0); }
+
+TEST(ProperName, CapitalisesEveryPartOfAName) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"o'neil-smith jr.", "O'Neil-Smith Jr."},
+      {"JOHN SMITH", "John Smith"},
+      {"sam's", "Sam'S"},
+      {"", ""},
+      {"x.", "X."},
+  };
+  for (const auto& c : cases) {
+    std::string name = c.in;
+    EXPECT_EQ(termlib::PROPERNAME(name), c.out);
+    EXPECT_EQ(name, c.out);
+  }
+}
+
+}  // namespace
