@@ -34,7 +34,7 @@ constexpr std::array<bool, 256> makePlainTable() {
 }
 constexpr std::array<bool, 256> kPlain = makePlainTable();
 
-bool avatarOn() { return lib.param[19] != 0; }
+bool avatarOn() { return lib.avatarOn != 0; }
 
 // ---------------------------------------------------------------------------
 // Actions
@@ -47,6 +47,8 @@ void placeCursor() {
   if (emu.column < emu.left) emu.column = emu.left;
   if (emu.column > emu.right) emu.column = emu.right;
   emu.offset = (emu.row - 1) * kRowBytes + (emu.column - 1) * 2;
+  emu.placedRow = emu.row;
+  emu.placedColumn = emu.column;
 }
 
 uint8_t* cellAt(int row, int column) { return emu.video + (row - 1) * kRowBytes + (column - 1) * 2; }
@@ -85,7 +87,7 @@ void lineFeed() {
 
 // After a cell is stored: the next column, or at once the start of the next line.
 void advance() {
-  ++emu.column;
+  emu.placedColumn = ++emu.column;
   emu.offset += 2;
   if (emu.column > emu.right) {
     emu.column = emu.left;
@@ -469,7 +471,7 @@ void onPatternCount(uint8_t code) {
 
 void EMULATORINIT() {
   emu = Emulator{};
-  const int16_t rows = lib.param[6];
+  const int16_t rows = lib.lastRow;
   emu.bottom = rows < 1 || rows > 25 ? 25 : rows;
   emu.video = services::VIDEOMEMORY();
   emu.row = emu.savedRow = emu.top;
@@ -479,6 +481,7 @@ void EMULATORINIT() {
 
 void EMULATECHAR(uint8_t code) {
   if (!emu.video) emu.video = services::VIDEOMEMORY();
+  if (emu.row != emu.placedRow || emu.column != emu.placedColumn) placeCursor();
   // Most bytes are plain text: store the cell and move on.
   if (emu.state == EmulatorState::Text && kPlain[code] && !emu.insert) {
     putCell(code);

@@ -33,9 +33,12 @@ struct Emulator {
   int16_t savedRow = 1, savedColumn = 1;
   uint8_t attribute = 7;   // the current attribute, shared with COLORCODE
 
-  // Direct writes: the text memory and the cursor's cell in it.
+  // Direct writes: the text memory and the cursor's cell in it, computed for
+  // the cursor at placedRow, placedColumn (a cursor moved from outside is
+  // limited to the window and the offset recomputed at the next byte).
   uint8_t* video = nullptr;
   int offset = 0;
+  int16_t placedRow = 1, placedColumn = 1;
 
   EmulatorState state = EmulatorState::Text;
   bool insert = false;     // AVATAR insert mode

@@ -21,6 +21,9 @@ constexpr int16_t kNameRow = 25, kNameColumn = 2;
 constexpr int16_t kBannerRow = 24;
 constexpr int16_t kMarkerColumn = 70;
 
+// The text window's rows as start-up settled them (kit parameter 6, capped).
+int16_t windowRows() { return lib.lastRow; }
+
 bool statusOn() { return lib.param[17] != 0; }
 uint8_t statusColor() { return static_cast<uint8_t>(lib.param[8]); }
 
@@ -69,7 +72,7 @@ void redraw() {
   services::VIDEOWRITE(lib.msg[30], kNameRow, kNameColumn, statusColor());
   services::VIDEOWRITE(lib.localMode ? lib.msg[36] : lib.msg[32], kNameRow, lib.param[18],
                        statusColor());
-  if (lib.param[6] < 24) services::VIDEOWRITE(lib.msg[24], kBannerRow, 1, statusColor());
+  if (windowRows() < 24) services::VIDEOWRITE(lib.msg[24], kBannerRow, 1, statusColor());
   tick();
 }
 
@@ -92,7 +95,7 @@ void STATUSUPDATE(int16_t mode) {
 void CLEARSTATUS() {
   if (!statusOn()) return;
   const std::string blanks(80, ' ');
-  const int first = lib.param[6] < 0 ? 1 : lib.param[6] + 1;
+  const int first = windowRows() < 0 ? 1 : windowRows() + 1;
   for (int row = first; row <= 25; ++row)
     services::VIDEOWRITE(blanks, static_cast<int16_t>(row), 1, statusColor());
 }
@@ -110,7 +113,7 @@ void STATUSNOTICE(const std::string& text) {
 }
 
 void TIMEUP() {
-  services::VIDEOWRITE(lib.msg[18], static_cast<int16_t>(lib.param[6] + 1), kMarkerColumn,
+  services::VIDEOWRITE(lib.msg[18], static_cast<int16_t>(windowRows() + 1), kMarkerColumn,
                        statusColor());
   SENDBELL();
   SENDDIRECT(lib.msg[19]);

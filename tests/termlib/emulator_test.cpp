@@ -1,0 +1,375 @@
+// Byte streams through the local screen emulator: the cursor, the attribute and
+// the rows of the 80x25 text memory afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "services/scripted.h"
+#include "services/services.h"
+#include "termlib/emulator.h"
+#include "termlib/output.h"
+#include "termlib/state.h"
+
+namespace {
+
+namespace scripted = services::scripted;
+using termlib::emu;
+
+const std::string E = "\x1b";   // ESC
+const std::string V = "\x16";   // ^V, AVATAR command lead-in
+const std::string Y = "\x19";   // ^Y, repeat character
+
+std::string bytes(std::initializer_list<int> codes) {
+  std::string s;
+  for (int c : codes) s += static_cast<char>(c);
+  return s;
+}
+
+// A 23-row window with the status rows below it, AVATAR on, colour adapter.
+void startEmulator(int16_t rows = 23, bool avatar = true, bool monochrome = false) {
+  scripted::install();
+  termlib::RESETLIBRARY();
+  termlib::lib.lastRow = rows;
+  termlib::lib.avatarOn = avatar ? 1 : 0;
+  termlib::lib.monochrome = monochrome;
+  termlib::EMULATORINIT();
+}
+
+void feed(const std::string& input) {
+  for (unsigned char c : input) termlib::EMULATECHAR(c);
+}
+
+std::string trimmed(int row) {
+  std::string s = scripted::row(row);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Expected cells: row r from column c holds text, each cell in attribute
+// (-1: not checked). With whole set, the rest of the row must be blank.
+struct Cells {
+  int row, column;
+  std::string text;
+  int attribute = -1;
+  bool whole = true;
+};
+
+struct Case {
+  const char* behaviour;
+  std::string input;
+  int row, column, attribute;
+  std::vector<Cells> cells;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(c.behaviour);
+  startEmulator();
+  feed(c.input);
+  EXPECT_EQ(emu.row, c.row);
+  EXPECT_EQ(emu.column, c.column);
+  EXPECT_EQ(emu.attribute, c.attribute);
+  for (const Cells& e : c.cells) {
+    if (e.whole) {
+      std::string expected = std::string(static_cast<size_t>(e.column - 1), ' ') + e.text;
+      expected.erase(expected.find_last_not_of(' ') + 1);
+      EXPECT_EQ(trimmed(e.row), expected) << "row " << e.row;
+    } else {
+      EXPECT_EQ(scripted::row(e.row).substr(static_cast<size_t>(e.column - 1), e.text.size()), e.text)
+          << "row " << e.row;
+    }
+    if (e.attribute >= 0) {
+      for (size_t i = 0; i < e.text.size(); ++i)
+        EXPECT_EQ(scripted::attr(e.row, e.column + static_cast<int>(i)), e.attribute)
+            << "row " << e.row << " column " << e.column + static_cast<int>(i);
+    }
+  }
+}
+
+TEST(Emulator, AnsiSequences) {
+  const Case cases[] = {
+      {"ESC and a letter shows the letter", E + "A", 1, 2, 7, {{1, 1, "A"}}},
+      {"a second ESC starts a new escape", "\r\n\r\nxy" + E + E + "[H", 1, 1, 7, {{3, 1, "xy"}}},
+      {"an unknown mode-set shows its bytes", E + "[?7h", 1, 4, 7, {{1, 1, "?7h"}}},
+      {"cursor position", E + "[5;10H", 5, 10, 7, {}},
+      {"f positions like H", E + "[3;4f", 3, 4, 7, {}},
+      {"an empty parameter stores nothing", E + "[;5H", 5, 1, 7, {}},
+      {"zero counts as one", E + "[0;0H", 1, 1, 7, {}},
+      {"the position is limited to the window", E + "[99;99H", 23, 80, 7, {}},
+      {"a fourth digit at 199 drops the sequence", E + "[1999H", 1, 3, 7, {{1, 1, "9H"}}},
+      {"198 still takes a digit", E + "[1989H", 23, 1, 7, {}},
+      {"up, down, right, left", E + "[10;10H" + E + "[2A" + E + "[B" + E + "[5C" + E + "[3D", 9, 12,
+       7, {}},
+      {"moves stop at the edges", E + "[5;5H" + E + "[50A" + E + "[90D", 1, 1, 7, {}},
+      {"down does not scroll", "top" + E + "[99B", 23, 4, 7, {{1, 1, "top"}}},
+      {"save and restore", E + "[4;7H" + E + "[s" + E + "[20;1H" + E + "[u", 4, 7, 7, {}},
+      {"2J clears the window and homes", "abc\r\ndef" + E + "[2J", 1, 1, 7, {{1, 1, ""}, {2, 1, ""}}},
+      {"J clears whatever its parameter", "abc\r\ndef" + E + "[1J", 1, 1, 7, {{1, 1, ""}, {2, 1, ""}}},
+      {"K blanks to the line end in the current colour",
+       "abcdef" + E + "[4D" + E + "[44m" + E + "[K", 1, 3, 0x17, {{1, 1, "ab"}, {1, 3, std::string(78, ' '), 0x17, false}}},
+      {"m alone resets", E + "[1;31m" + E + "[mX", 1, 2, 7, {{1, 1, "X", 7}}},
+      {"bold red", E + "[1;31mX", 1, 2, 12, {{1, 1, "X", 12}}},
+      {"the colour map: yellow on blue, blinking", E + "[33;44;5mX", 1, 2, 0x96, {{1, 1, "X", 0x96}}},
+      {"reverse keeps bright and blink", E + "[1;5;32;41m" + E + "[7m", 1, 1, 0xAC, {}},
+      {"ten parameters are kept, the eleventh is not",
+       E + "[0;0;0;0;0;0;0;0;0;1;5m", 1, 1, 15, {}},
+      {"unknown colour numbers are ignored", E + "[38;2;99m", 1, 1, 7, {}},
+      {"n is swallowed", E + "[6nX", 1, 2, 7, {{1, 1, "X"}}},
+      {"an unknown final byte is text", E + "[5Z", 1, 2, 7, {{1, 1, "Z"}}},
+      {"music is swallowed up to ^N", "a" + E + "[MFT120 L8 CDE\x0e" + "b", 1, 3, 7, {{1, 1, "ab"}}},
+      {"music wants F next", E + "[MxY", 1, 3, 7, {{1, 1, "xY"}}},
+      {"ESC abandons music and starts an escape", E + "[MFab" + E + "[3CZ", 1, 5, 7, {{1, 4, "Z"}}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Emulator, ControlBytes) {
+  const Case cases[] = {
+      {"CR returns to column 1", "abc\r", 1, 1, 7, {{1, 1, "abc"}}},
+      {"LF keeps the column", "ab\nc", 2, 4, 7, {{1, 1, "ab"}, {2, 3, "c"}}},
+      {"BS blanks the cell left of the cursor", "abc\b", 1, 3, 7, {{1, 1, "ab"}}},
+      {"BS at the left edge does nothing", "\bx", 1, 2, 7, {{1, 1, "x"}}},
+      {"TAB from column 1 to 8", "\t", 1, 8, 7, {}},
+      {"TAB from column 8 to 16", "1234567\t", 1, 16, 7, {{1, 1, "1234567"}}},
+      {"TAB from column 79 to 80", E + "[1;79H\t", 1, 80, 7, {}},
+      {"TAB from column 80 stays", E + "[1;80H\t", 1, 80, 7, {}},
+      {"form feed clears in cyan and homes", "abc" + E + "[44m\x0c", 1, 1, 3,
+       {{1, 1, std::string(80, ' '), 3}}},
+      {"NUL, bell and other controls are glyphs", bytes({0, 7, 1, 127, 255}), 1, 6, 7,
+       {{1, 1, bytes({0, 7, 1, 127, 255}), 7, false}}},
+      {"a character in column 80 wraps at once", E + "[1;80HZ", 2, 1, 7, {{1, 80, "Z"}}},
+      {"column 80 of the bottom row scrolls at once",
+       "first" + E + "[23;80HZ", 23, 1, 7, {{22, 80, "Z"}, {23, 1, ""}, {1, 1, ""}}},
+      {"LF on the bottom row scrolls", "top" + E + "[23;1Hlast\n", 23, 5, 7,
+       {{22, 1, "last"}, {23, 1, ""}}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+std::string pattern(const std::string& body, int count) {
+  return V + "\x19" + static_cast<char>(body.size()) + body + static_cast<char>(count);
+}
+
+TEST(Emulator, AvatarCommands) {
+  const std::string abcd = "abcd\r";
+  const Case cases[] = {
+      {"^A sets the attribute", V + "\x01\x1eX", 1, 2, 0x1E, {{1, 1, "X", 0x1E}}},
+      {"^B sets blink", V + "\x02", 1, 1, 0x87, {}},
+      {"^C ^D ^E ^F move one cell", E + "[5;5H" + V + "\x03" + V + "\x03" + V + "\x04" + V + "\x06" +
+       V + "\x06" + V + "\x05", 4, 6, 7, {}},
+      {"^C stops at the top, ^E at the left", V + "\x03" + V + "\x05", 1, 1, 7, {}},
+      {"^D does not scroll", E + "[23;1H" + V + "\x04", 23, 1, 7, {}},
+      {"^G clears to the line end", "abcdef" + E + "[3D" + V + "\x07", 1, 4, 7, {{1, 1, "abc"}}},
+      {"^H moves to row and column", V + "\x08\x05\x0a", 5, 10, 7, {}},
+      {"^H row 30 stops at the window's last row", V + "\x08\x1e\x05", 23, 5, 7, {}},
+      {"^H 0, 0 is the top left corner", E + "[9;9H" + V + bytes({8, 0, 0}), 1, 1, 7, {}},
+      {"^I inserts until another command", abcd + V + "\x09" + "XY" + V + "\x06" + "Z", 1, 5, 7,
+       {{1, 1, "XYaZcd"}}},
+      {"insert drops the cell in the last column", E + "[1;79Hpq" + E + "[H" + V + "\x09" + "!", 1, 2, 7,
+       {{1, 1, "!", -1, false}, {1, 79, " p", -1, false}}},
+      {"^V ^Y leaves insert mode on", abcd + V + "\x09" + pattern("Q", 1) + "X", 1, 3, 7,
+       {{1, 1, "QXabcd"}}},
+      {"an undefined command byte is text and keeps insert mode", abcd + V + "\x09" + V + "qX", 1, 3,
+       7, {{1, 1, "qXabcd"}}},
+      {"^V ^V starts a new command", V + V + "\x01\x1f", 1, 1, 0x1F, {}},
+      {"^N deletes the character at the cursor", "abcdef" + E + "[1;2H" + V + "\x0e", 1, 2, 7,
+       {{1, 1, "acdef"}}},
+      {"^L clears a rectangle from the cursor", "aaaa\r\nbbbb\r\ncccc" + E + "[1;2H" + V +
+       bytes({12, 0x40, 1, 1}), 1, 2, 7,
+       {{1, 1, "a", -1, false}, {1, 2, "  ", 0x40, false}, {1, 4, "a", 7, false},
+        {2, 1, "b  b"}, {3, 1, "cccc"}}},
+      {"^M fills a rectangle, far corner limited", E + "[22;79H" + V + bytes({13, 0x1F, '#', 9, 9}),
+       22, 79, 7, {{22, 79, "##", 0x1F}, {23, 79, "##", 0x1F}}},
+      {"^J scrolls a rectangle up", "a\r\nb\r\nc" + V + bytes({10, 1, 1, 1, 2, 1}), 3, 2, 7,
+       {{1, 1, "b"}, {2, 1, ""}, {3, 1, "c"}}},
+      {"^K scrolls a rectangle down", "a\r\nb\r\nc" + V + bytes({11, 1, 1, 1, 3, 1}), 3, 2, 7,
+       {{1, 1, ""}, {2, 1, "a"}, {3, 1, "b"}}},
+      {"^J with 0 lines clears the rectangle", "a\r\nb" + V + bytes({10, 0, 1, 1, 2, 80}), 2, 2, 7,
+       {{1, 1, ""}, {2, 1, ""}}},
+      {"^J corners are limited to the window", "a" + V + bytes({10, 0, 1, 1, 200, 200}), 1, 2, 7,
+       {{1, 1, ""}}},
+      {"^Y repeats a character", Y + "A\x05", 1, 6, 7, {{1, 1, "AAAAA"}}},
+      {"^Y with count 0 shows nothing", Y + "A" + bytes({0}), 1, 1, 7, {{1, 1, ""}}},
+      {"^Y with count 200 fills two and a half lines", Y + "A" + bytes({200}), 3, 41, 7,
+       {{1, 1, std::string(80, 'A')}, {2, 1, std::string(80, 'A')}, {3, 1, std::string(40, 'A')}}},
+      {"^Y stores a control byte as a glyph", Y + "\r\x03", 1, 4, 7, {{1, 1, "\r\r\r"}}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Emulator, RepeatPatterns) {
+  const Case cases[] = {
+      {"a pattern plays count times", pattern("ab", 3), 1, 7, 7, {{1, 1, "ababab"}}},
+      {"an ANSI sequence inside the pattern works each time", pattern(E + "[31mA" + E + "[1C", 3), 1, 7,
+       4, {{1, 1, "A A A", -1}, {1, 1, "A", 4, false}}},
+      {"a nested pattern is expanded first", pattern("x" + pattern("y", 3), 2), 1, 9, 7,
+       {{1, 1, "xyyyxyyy"}}},
+      {"count 0 plays nothing", pattern("ab", 0) + "c", 1, 2, 7, {{1, 1, "c"}}},
+      {"a pattern of length 0 ends the sequence", V + "\x19" + bytes({0}) + "AB", 1, 3, 7,
+       {{1, 1, "AB"}}},
+      // The incomplete inner sequence takes the next repetition's "x" as its
+      // count while the pattern plays: that one is dropped, not played.
+      {"a pattern completed while one plays is dropped", pattern("x" + V + "\x19\x01y", 2) + "\x02",
+       1, 4, 7, {{1, 1, "xyy"}}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Emulator, RepeatPatternPlaysAtMostItsBudget) {
+  startEmulator();
+  // 251 bytes repeated 255 times inside, the whole 255 times again: sixteen
+  // million bytes unbounded; the budget stops it after 65,536.
+  const std::string inner = pattern(std::string(251, 'A'), 255);
+  ASSERT_EQ(inner.size(), 255u);
+  feed(V + "\x19" + bytes({255}) + inner + bytes({255}));
+  EXPECT_EQ(emu.row, 23);
+  EXPECT_EQ(emu.column, termlib::kRepeatBudget % 80 + 1);
+  EXPECT_EQ(emu.state, termlib::EmulatorState::Text);
+  EXPECT_FALSE(emu.playing);
+}
+
+TEST(Emulator, RepeatCharacterInsidePatternCountsAgainstTheBudget) {
+  startEmulator();
+  // 85 repeat characters of 255 cells each, played 255 times, would draw 5.5
+  // million cells; the budget keeps it to 65,536 bytes and cells in all.
+  std::string body;
+  for (int i = 0; i < 85; ++i) body += Y + "B" + bytes({255});
+  feed(pattern(body, 255));
+  // 254 whole repeats and one cell of the next: 64,771 cells, ending at column 52.
+  EXPECT_EQ(emu.row, 23);
+  EXPECT_EQ(emu.column, 52);
+  EXPECT_FALSE(emu.playing);
+  feed("z");
+  EXPECT_EQ(emu.state, termlib::EmulatorState::Text);
+}
+
+TEST(Emulator, AvatarOffDropsTheLeadBytes) {
+  startEmulator(23, false);
+  feed(V + "\x01" + "X" + Y + "A\x05");
+  EXPECT_EQ(trimmed(1), "\x01X" "A\x05");
+  EXPECT_EQ(emu.attribute, 7);
+}
+
+TEST(Emulator, MonochromeIgnoresColoursButReverses) {
+  startEmulator(23, true, true);
+  feed(E + "[31m");
+  EXPECT_EQ(emu.attribute, 7);
+  feed(E + "[44m");
+  EXPECT_EQ(emu.attribute, 7);
+  feed(E + "[7m");
+  EXPECT_EQ(emu.attribute, 0x70);
+  feed(E + "[1;5m");
+  EXPECT_EQ(emu.attribute, 0xF8);
+}
+
+TEST(Emulator, FormFeedColourIsWhatTheNextColourCompares) {
+  startEmulator();
+  feed(E + "[1;33m\x0c");
+  EXPECT_EQ(emu.attribute, 3);
+}
+
+TEST(Emulator, SequencesSurviveSplitTexts) {
+  startEmulator();
+  termlib::LOCALTEXT(E);
+  termlib::LOCALTEXT("[1");
+  termlib::LOCALTEXT("2;");
+  termlib::LOCALTEXT("40H");
+  EXPECT_EQ(emu.row, 12);
+  EXPECT_EQ(emu.column, 40);
+  // The hardware cursor follows after each text.
+  EXPECT_EQ(services::CURSORROW(), 12);
+  EXPECT_EQ(services::CURSORCOLUMN(), 40);
+}
+
+TEST(Emulator, WindowRowsOutOfRangeMeanTheWholeScreen) {
+  for (int16_t rows : {int16_t{25}, int16_t{0}, int16_t{-3}, int16_t{40}}) {
+    startEmulator(rows);
+    EXPECT_EQ(emu.bottom, 25) << rows;
+    feed(E + "[99;1Hx");
+    EXPECT_EQ(emu.row, 25) << rows;
+  }
+}
+
+TEST(Emulator, CursorMovedFromOutsideIsFollowedAndLimited) {
+  startEmulator();
+  feed("abc");
+  emu.row = 7;
+  emu.column = 3;
+  feed("Q");
+  EXPECT_EQ(scripted::ch(7, 3), 'Q');
+  emu.row = 25;  // a status row: the emulator brings the cursor back into the window
+  emu.column = 50;
+  feed("R");
+  EXPECT_EQ(scripted::ch(23, 50), 'R');
+  EXPECT_EQ(trimmed(25), "");
+}
+
+// Status rows as a test pattern that no emulator output can produce by accident.
+void markStatusRows() {
+  for (int r = 24; r <= 25; ++r)
+    services::VIDEOWRITE(std::string(80, '\xb1'), static_cast<int16_t>(r), 1, 0x5A);
+}
+
+void expectStatusRowsMarked(const std::string& what) {
+  for (int r = 24; r <= 25; ++r) {
+    EXPECT_EQ(scripted::row(r), std::string(80, '\xb1')) << what << " row " << r;
+    for (int c = 1; c <= 80; ++c) {
+      if (scripted::attr(r, c) != 0x5A) {
+        ADD_FAILURE() << what << " changed the attribute at row " << r << " column " << c;
+        break;
+      }
+    }
+  }
+}
+
+void expectCursorInWindow(const std::string& what) {
+  EXPECT_GE(emu.row, 1) << what;
+  EXPECT_LE(emu.row, 23) << what;
+  EXPECT_GE(emu.column, 1) << what;
+  EXPECT_LE(emu.column, 80) << what;
+}
+
+TEST(Emulator, HostileSequencesStayInsideTheWindow) {
+  const std::string streams[] = {
+      Y + "X" + bytes({255}) + Y + "X" + bytes({255}) + Y + "X" + bytes({255}),
+      E + "[199;199H" + V + "\x09" + std::string(300, 'i'),
+      V + bytes({13, 0x4F, '#', 255, 255}) + V + bytes({12, 0x4F, 255, 255}),
+      V + bytes({10, 255, 0, 0, 255, 255}) + V + bytes({11, 255, 255, 255, 0, 0}),
+      E + "[23;80H" + V + "\x0e" + V + "\x07" + E + "[K" + "\b\b",
+      V + "\x19" + bytes({40}) + std::string(40, '\x0c') + bytes({255}),
+      pattern(V + "\x19\x05" + E + "[99B", 255) + std::string(10, '\x19'),
+  };
+  for (const std::string& s : streams) {
+    startEmulator();
+    markStatusRows();
+    feed(s);
+    feed("\r\n tail");
+    expectStatusRowsMarked("stream");
+    expectCursorInWindow("stream");
+  }
+}
+
+TEST(Emulator, EveryPictureStaysInsideTheWindow) {
+  namespace fs = std::filesystem;
+  const fs::path art = QUILL_ART_DIR;
+  if (!fs::is_directory(art)) GTEST_SKIP() << "no picture folder at " << art;
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(art)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = entry.path().filename().string();
+    startEmulator();
+    markStatusRows();
+    termlib::LOCALTEXT(picture);
+    expectStatusRowsMarked(name);
+    expectCursorInWindow(name);
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
+
+}  // namespace
