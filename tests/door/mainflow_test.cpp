@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "door/callstate.h"
+#include "door/kittables.h"
+#include "door/mainflow.h"
+#include "door/oneliners.h"
+#include "door/product.h"
+#include "services/scripted.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainFlow : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    char pattern[] = "/tmp/quill-mainflow-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    services::scripted::install();
+    door::RESETCALL();
+    door::RESETKIT();
+    door::RESETPRODUCT();
+    door::RESETONELINERS();
+    config::RESETCONFIG();
+    termlib::RESETLIBRARY();
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  static void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string log() {
+    std::ifstream in("quilbord.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The texts of the log's entries, without their time stamps.
+  static std::vector<std::string> logTexts() {
+    std::vector<std::string> texts;
+    const std::string all = log();
+    size_t at = 0;
+    while (at < all.size()) {
+      const size_t end = all.find("\r\n", at);
+      const std::string line = all.substr(at, end - at);
+      const size_t stamp = line.find("> ");
+      texts.push_back(stamp == std::string::npos ? line : line.substr(stamp + 2));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return texts;
+  }
+
+  static int exitCodeOf(void (*body)()) {
+    try {
+      body();
+    } catch (const services::ProgramExit& end) {
+      return end.code;
+    }
+    return -1;
+  }
+
+  fs::path old_, dir_;
+};
+
+const std::string kDoorSys =
+    "COM1:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\nY\r\nY\r\nY\r\nJOHN SMITH\r\nCITY\r\n1\r\n2\r\n"
+    "PW\r\n110\r\n1\r\n1\r\n1\r\n57\r\nGR\r\n";
+
+TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string command, user, greeted;
+  } cases[] = {
+      {{}, "Local Mode", "Local User", "Unknown"},
+      {{"/LOCAL"}, "", "Unknown", "Unknown"},
+      {{"door.sys", "/local"}, "", "Unknown", "Unknown"},
+      {{"DOOR.SYS"}, "", "John Smith", "John Smith"},
+  };
+  write("DOOR.SYS", kDoorSys);
+  for (const auto& c : cases) {
+    fs::remove("quilbord.log");
+    door::RESETCALL();
+    door::PREPARECALL(c.arguments);
+    const std::vector<std::string> want = {"Quillboard opened, command: " + c.command, "User Name: " + c.user};
+    EXPECT_EQ(logTexts(), want) << c.user;
+    EXPECT_EQ(door::kit.msg[30], c.user);
+    EXPECT_EQ(door::kit.msg[3], "\r\nHello " + c.greeted + ", this is the Sysop.\r\n");
+    EXPECT_EQ(door::kit.msg[24], std::string(32, ' ') + "Quillboard v1.0");
+    EXPECT_EQ(door::kit.param[8], 28);
+    EXPECT_EQ(door::kit.param[20], 1);
+    EXPECT_EQ(door::product.RELEASEYEAR, "2006");
+  }
+  EXPECT_TRUE(services::scripted::sent().empty()) << "nothing reaches the caller before start-up";
+}
+
+TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
+  EXPECT_EQ(exitCodeOf([] { door::PREPARECALL({"/bbs/node9/door.sys"}); }), 0);
+  EXPECT_EQ(services::scripted::consoleOutput(),
+            "\r\nERROR: /BBS/NODE9/DOOR.SYS not found or BBS type not recognized.\r\n");
+  EXPECT_FALSE(fs::exists("quilbord.log"));
+}
+
+TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
+  write("qugrn.ans", "\x1b[32mgreen frame\r\n\x1a");
+  door::PREPARECALL({});
+  services::scripted::keys("N\r");  // no line to add
+  services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
+  EXPECT_EQ(exitCodeOf(door::RUNCALL), 0);
+
+  const std::vector<std::string> texts = logTexts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.back(), "Debug: Program ended. Returned to BBS.");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "User entered no line."), texts.end());
+}
+
+TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {
+  door::PREPARECALL({});
+  config::LOADCONFIG();
+  int16_t portMode = 0, flowControl = 2, irq = 0;
+  termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flowControl, irq);
+  services::scripted::keys("q", services::scripted::now() + 5000);
+  const int32_t before = services::scripted::now();
+  door::FINALSCREEN();
+  EXPECT_GE(services::scripted::now() - before, 5000) << "it waited for the key";
+  EXPECT_EQ(services::scripted::row(1).substr(0, 12), "[Slap A Key]");
+  EXPECT_EQ(services::scripted::attr(1, 1), 12);
+}
+
+}  // namespace
