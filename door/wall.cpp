@@ -10,6 +10,7 @@
 #include "config/fatal.h"
 #include "door/callstate.h"
 #include "door/log.h"
+#include "door/mainflow.h"
 #include "door/oneliners.h"
 #include "door/product.h"
 #include "termlib/codes.h"
@@ -18,8 +19,6 @@
 #include "termlib/output.h"
 
 namespace door {
-
-void FINALSCREEN();  // the main flow's closing prompt, also after a saved line
 
 namespace {
 
@@ -127,6 +126,14 @@ std::string askLine(const std::string& colour) {
   SENDLINE(config::settings.enter_message_line + " ");
   std::string typed;
   int16_t length = readNumber(config::settings.line_length);
+  // The field takes no more than a record can store for this caller, so what
+  // the caller sees typed is what is saved.
+  std::string longest(kRecordLimit, ' ');
+  std::string author = withoutSeparators(call.USERNAME);
+  FITRECORD(longest, author, colour);
+  const auto room = static_cast<int16_t>(longest.size());
+  if (length > room) length = room;
+  if (length < -room) length = static_cast<int16_t>(-room);
   termlib::INPUTLINE("", typed, readNumber(colour), 0, length);
   return typed;
 }
