@@ -56,6 +56,12 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
+void VtScreen::reset() {
+  vterm_screen_reset(screen_, 1);
+  cursorVisible_ = true;
+  bells_ = 0;
+}
+
 void VtScreen::feed(const std::string& utf8) {
   if (!utf8.empty()) vterm_input_write(vt_, utf8.data(), utf8.size());
   vterm_screen_flush_damage(screen_);

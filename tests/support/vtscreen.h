@@ -23,6 +23,9 @@ class VtScreen {
   // sequences reach the terminal intact.
   void feedCp437(const std::string& cp437);
 
+  // Back to an empty screen, as a new terminal.
+  void reset();
+
   int rows() const { return rows_; }
   int cols() const { return cols_; }
 

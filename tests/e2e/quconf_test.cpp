@@ -1,0 +1,282 @@
+// quconf on a real 80x25 terminal in an empty directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "support/pty.h"
+#include "support/vtscreen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kRecord = 128;
+const std::string kUpArrow = "\x1b[A";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The bytes of record n's text as the file holds them.
+std::string recordText(const std::string& file, int n) {
+  size_t at = (n - 1) * kRecord;
+  size_t len = static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8;
+  return file.substr(at + 2, len);
+}
+
+// Writes record n's length and text into a copy of the file's bytes.
+void putRecord(std::string& file, int n, const std::string& text) {
+  size_t at = (n - 1) * kRecord;
+  file[at] = static_cast<char>(text.size() & 0xFF);
+  file[at + 1] = static_cast<char>(text.size() >> 8);
+  file.replace(at + 2, text.size(), text);
+}
+
+class Quconf : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quconf-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    proc_.reset();
+    fs::remove_all(dir_);
+  }
+
+  void start() {
+    testpty::Options o;
+    o.program = QUILL_BINARY_DIR "/quconf";
+    o.cwd = dir_.string();
+    o.rows = 25;
+    o.cols = 80;
+    proc_ = std::make_unique<testpty::Process>(o);
+  }
+
+  // Reads until the screen satisfies the predicate.
+  bool waitScreen(const std::function<bool(const testpty::VtScreen&)>& pred) {
+    return proc_->waitSysop([&](const std::string& out) {
+      screen_.feed(out.substr(fed_));
+      fed_ = out.size();
+      return pred(screen_);
+    });
+  }
+  bool waitRow(int r, const std::string& text) {
+    return waitScreen([&](const testpty::VtScreen& s) { return s.row(r) == text; });
+  }
+  // The menu has been drawn once more since the last look (every key but Q
+  // redraws it): a new prompt, its field filled and the cursor back on it.
+  bool waitMenu() {
+    size_t before = prompts_;
+    bool ok = waitScreen([&](const testpty::VtScreen& s) {
+      return countPrompts(proc_->sysopOutput()) > before && s.cell(21, 37) == "\xc2\xa0" &&
+             s.cursorRow() == 21 && s.cursorCol() == 37;
+    });
+    prompts_ = countPrompts(proc_->sysopOutput());
+    return ok;
+  }
+  static size_t countPrompts(const std::string& out) {
+    size_t n = 0;
+    for (size_t at = out.find("Make a choice: "); at != std::string::npos;
+         at = out.find("Make a choice: ", at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+  void type(const std::string& keys) { proc_->typeSysop(keys); }
+  fs::path cfg() const { return dir_ / "quilbord.cfg"; }
+
+  fs::path dir_;
+  std::unique_ptr<testpty::Process> proc_;
+  testpty::VtScreen screen_;
+  size_t fed_ = 0;
+  size_t prompts_ = 0;
+};
+
+TEST_F(Quconf, FirstRunCreatesTheFileAndShowsTheMenuOfDefaults) {
+  start();
+  ASSERT_TRUE(waitMenu()) << screen_.dump();
+  // LOADCONFIG ran before the menu appeared.
+  EXPECT_EQ(fs::file_size(cfg()), 3085u);
+
+  const std::string banner = "QU Config Tool v1.1 - Copyright 2004 by Ferngate Development";
+  EXPECT_EQ(screen_.row(1), std::string(10, ' ') + banner);
+  EXPECT_EQ(screen_.fg(1, 11), 5);
+  EXPECT_EQ(screen_.bg(1, 11), 0);
+  EXPECT_EQ(screen_.row(2), "");
+  EXPECT_EQ(screen_.row(3), "");
+
+  const char* rows[] = {
+      "    A. Opening Line: Welcome to Quillboard!",
+      "    B. Exit Message: Fine! Be that way!",
+      "    C. Enter Message Line: Enter your line:",
+      "    D. Save That Message: Is that what you want to save?",
+      "    E. Pause String: [Slap A Key]",
+      "    F. Add A Line Message: Ya wanna add a line?",
+      "    G. ANSi File Name: qugrn.ans",
+      "    H. Saving Message: Saving...",
+      "    I. Done Message: Done!",
+      "    J. Line Length: 78",
+      "    Q. Quit",
+  };
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen_.row(4 + i), rows[i]) << screen_.dump();
+  for (int r = 15; r <= 25; ++r) {
+    if (r != 21) {
+      EXPECT_EQ(screen_.row(r), "") << r;
+    }
+  }
+  // Labels red, texts light red, all on black.
+  EXPECT_EQ(screen_.fg(4, 5), 4);
+  EXPECT_EQ(screen_.fg(4, 21), 4);  // the label's last blank
+  EXPECT_EQ(screen_.fg(4, 22), 12);
+  EXPECT_EQ(screen_.bg(4, 22), 0);
+  EXPECT_EQ(screen_.fg(14, 5), 4);
+
+  // The one-keystroke field sits right after the prompt, filled with 255.
+  EXPECT_EQ(screen_.text(21, 22, 16), "Make a choice: \xc2\xa0");
+  EXPECT_EQ(screen_.fg(21, 22), 4);
+  EXPECT_EQ(screen_.fg(21, 37), 12);
+  EXPECT_TRUE(screen_.cursorVisible());
+}
+
+TEST_F(Quconf, EditedSettingsShowInTheMenuAndQSavesThem) {
+  start();
+  ASSERT_TRUE(waitMenu());
+  std::string before = readFile(cfg());
+
+  type("a");
+  ASSERT_TRUE(waitRow(22, "Enter new string:")) << screen_.dump();
+  EXPECT_EQ(screen_.fg(22, 1), 5);
+  EXPECT_EQ(screen_.cursorRow(), 23);
+  EXPECT_EQ(screen_.cursorCol(), 1);
+  // é has a code page 437 form (130); € has none and is refused with the bell.
+  int bells = screen_.bells();
+  type("Hi th\xc3\xa9re\xe2\x82\xac\r");
+  ASSERT_TRUE(waitMenu()) << screen_.dump();
+  EXPECT_EQ(screen_.row(4), "    A. Opening Line: Hi th\xc3\xa9re");
+  EXPECT_EQ(screen_.bells(), bells + 1);
+  EXPECT_EQ(screen_.row(22), "");  // the redraw cleared the editing rows
+
+  type("J");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  type("40\r");
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(screen_.row(13), "    J. Line Length: 40");
+
+  // Keys that are no menu key redraw the menu unchanged: a letter, Enter, an arrow.
+  std::string menu = screen_.dump();
+  for (const std::string key : {"x", "\r", kUpArrow.c_str(), "k"}) {
+    type(key);
+    ASSERT_TRUE(waitMenu()) << "after key " << key.size();
+    EXPECT_EQ(screen_.dump(), menu);
+  }
+  EXPECT_EQ(readFile(cfg()), before);  // nothing saved yet
+
+  type("q");
+  testpty::ExitStatus st = proc_->waitExit();
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_TRUE(proc_->terminalRestored());
+
+  // Records 1 and 10 new; record 1's old tail stays after the shorter text.
+  std::string expected = before;
+  putRecord(expected, 1, "Hi th\x82re");
+  putRecord(expected, 10, "40");
+  std::string after = readFile(cfg());
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after.substr(2 + 9, 13), "o Quillboard!");
+  EXPECT_EQ(recordText(after, 11), "Unused # 11");
+  EXPECT_EQ(recordText(after, 25), "Unused # 25");
+}
+
+TEST_F(Quconf, EnterAtOnceSetsTheEmptyText) {
+  start();
+  ASSERT_TRUE(waitMenu());
+  std::string before = readFile(cfg());
+  type("b");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  type("\r");
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(screen_.row(5), "    B. Exit Message:");
+  type("Q");
+  EXPECT_EQ(proc_->waitExit().code, 0);
+  std::string expected = before;
+  putRecord(expected, 2, "");
+  EXPECT_EQ(readFile(cfg()), expected);
+}
+
+// 70 two-character keys would make 140 bytes, more than a record holds: the
+// field takes 63 of them and refuses the rest, and the save succeeds.
+TEST_F(Quconf, ASettingNeverGrowsPastWhatARecordHolds) {
+  start();
+  ASSERT_TRUE(waitMenu());
+  type("c");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  int bells = screen_.bells();
+  std::string arrows;
+  for (int i = 0; i < 70; ++i) arrows += kUpArrow;
+  type(arrows + "\r");
+  ASSERT_TRUE(waitMenu()) << screen_.dump();
+  EXPECT_EQ(screen_.bells(), bells + 7);
+  type("q");
+  testpty::ExitStatus st = proc_->waitExit();
+  EXPECT_EQ(st.code, 0) << proc_->sysopOutput().substr(proc_->sysopOutput().size() - 200);
+  std::string text = recordText(readFile(cfg()), 3);
+  ASSERT_EQ(text.size(), 126u);
+  for (size_t i = 0; i < text.size(); i += 2) EXPECT_EQ(text.substr(i, 2), std::string("\0H", 2));
+}
+
+TEST_F(Quconf, ASignalRestoresTheTerminalAndSavesNothing) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    start();
+    ASSERT_TRUE(waitMenu());
+    std::string before = readFile(cfg());
+    type("a");
+    ASSERT_TRUE(waitRow(22, "Enter new string:"));
+    type("changed\r");
+    ASSERT_TRUE(waitMenu());
+    proc_->sendSignal(sig);
+    testpty::ExitStatus st = proc_->waitExit();
+    EXPECT_EQ(st.signal, sig);
+    EXPECT_TRUE(proc_->terminalRestored()) << sig;
+    EXPECT_EQ(readFile(cfg()), before);
+    proc_.reset();
+    screen_.reset();
+    fed_ = prompts_ = 0;
+  }
+}
+
+TEST_F(Quconf, CtrlCAtTheKeyboardEndsWithoutSaving) {
+  start();
+  ASSERT_TRUE(waitMenu());
+  std::string before = readFile(cfg());
+  type("d");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  type("abc\x03");
+  testpty::ExitStatus st = proc_->waitExit();
+  EXPECT_EQ(st.signal, SIGINT);
+  EXPECT_TRUE(proc_->terminalRestored());
+  EXPECT_EQ(readFile(cfg()), before);
+}
+
+TEST_F(Quconf, AFileErrorIsReportedWithTheTerminalRestored) {
+  fs::create_directory(cfg());  // a directory where the file should be
+  start();
+  testpty::ExitStatus st = proc_->waitExit();
+  EXPECT_TRUE(st.exited);
+  EXPECT_NE(st.code, 0);
+  EXPECT_TRUE(proc_->terminalRestored());
+  EXPECT_NE(proc_->sysopOutput().find("Path/File access error"), std::string::npos)
+      << proc_->sysopOutput();
+}
+
+}  // namespace
