@@ -1,0 +1,187 @@
+// The colour builder, the cursor codes, the clear screen and centring, for the
+// three emulations, on a started library with a caller on the line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/scripted.h"
+#include "started_library.h"
+#include "termlib/codes.h"
+#include "termlib/emulator.h"
+#include "termlib/output.h"
+#include "termlib/state.h"
+
+namespace {
+
+namespace scripted = services::scripted;
+using termlib::emu;
+using termlib::lib;
+
+constexpr int16_t kAscii = 0, kAnsi = 1, kAvatar = 2;
+const std::string E = "\x1b";
+
+std::string bytes(std::initializer_list<int> codes) {
+  std::string s;
+  for (int c : codes) s += static_cast<char>(c);
+  return s;
+}
+
+class Codes : public testlib::StartedLibrary {
+ protected:
+  void SetUp() override {
+    StartedLibrary::SetUp();
+    start();
+  }
+  // What one operation sent to the caller.
+  template <typename F>
+  std::string sentBy(F operation) {
+    scripted::clearSent();
+    operation();
+    return scripted::sent();
+  }
+};
+
+TEST_F(Codes, ColourBuilderTable) {
+  struct Case {
+    int emulation, attribute, foreground, background;
+    std::string code;
+    int after;
+  } cases[] = {
+      // ANSI: only the differences, bold on to brighten, a reset to darken.
+      {kAnsi, 7, 14, 0, E + "[1m" + E + "[33m", 14},
+      {kAnsi, 14, 2, 0, E + "[0m" + E + "[32m", 2},
+      {kAnsi, 2, 2, 1, E + "[44m", 0x12},
+      {kAnsi, 27, 3, 1, E + "[0m" + E + "[36m" + E + "[44m", 0x13},  // the reset blacked the background
+      {kAnsi, 27, 3, 0, E + "[0m" + E + "[36m", 0x03},
+      {kAnsi, 7, 7, 0, "", 7},
+      {kAnsi, 15, 12, 0, E + "[31m", 12},                // bright to bright: no bold, no reset
+      {kAnsi, 7, 7, 9, E + "[44m", 0x97},                // background 8-15: its low bits, no blink code
+      {kAnsi, 0x87, 7, 8, "", 0x87},                     // blink set: old background counts as 8
+      // AVATAR: one set-attribute command, or nothing when unchanged.
+      {kAvatar, 7, 14, 1, bytes({22, 1, 0x1E}), 0x1E},
+      {kAvatar, 0x1E, 14, 1, "", 0x1E},
+      {kAvatar, 7, 15, 9, bytes({22, 1, 0x9F}), 0x9F},   // background 8-15 sets blink
+      {5, 7, 1, 0, bytes({22, 1, 1}), 1},                // every emulation from 2 is AVATAR
+      // ASCII: nothing, and the attribute is left alone.
+      {kAscii, 27, 14, 0, "", 27},
+      {-1, 27, 14, 0, "", 27},
+  };
+  for (const Case& c : cases) {
+    lib.emulation = static_cast<int16_t>(c.emulation);
+    emu.attribute = static_cast<uint8_t>(c.attribute);
+    const std::string code =
+        termlib::COLORCODE(static_cast<int16_t>(c.foreground), static_cast<int16_t>(c.background));
+    EXPECT_EQ(code, c.code) << "emulation " << c.emulation << " from " << c.attribute << " to ("
+                            << c.foreground << ", " << c.background << ")";
+    EXPECT_EQ(emu.attribute, c.after) << "emulation " << c.emulation << " from " << c.attribute;
+  }
+}
+
+TEST_F(Codes, SetColorSequenceFromLightGrey) {
+  lib.emulation = kAnsi;
+  emu.attribute = 7;
+  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(14, 0); }), E + "[1m" + E + "[33m");
+  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 0); }), E + "[0m" + E + "[32m");
+  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 1); }), E + "[44m");
+  EXPECT_EQ(emu.attribute, 0x12);
+  scripted::clearSent();
+  termlib::SENDTEXT("x");
+  EXPECT_EQ(scripted::attr(emu.row, emu.column - 1), 0x12) << "the local screen took the colours too";
+}
+
+TEST_F(Codes, AvatarSameColourTwiceSendsOnce) {
+  lib.emulation = kAvatar;
+  emu.attribute = 7;
+  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), bytes({22, 1, 10}));
+  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), "");
+}
+
+TEST_F(Codes, ColoursSentAsRawTextAreWhatTheBuilderComparesWith) {
+  lib.emulation = kAnsi;
+  termlib::SENDTEXT(E + "[1;33m");  // a picture's own colour codes
+  EXPECT_EQ(termlib::COLORCODE(14, 0), "");
+  termlib::SENDTEXT("\x0c");  // a form feed leaves cyan on black
+  EXPECT_EQ(termlib::COLORCODE(3, 0), "");
+  EXPECT_EQ(termlib::COLORCODE(7, 0), E + "[37m");
+}
+
+TEST_F(Codes, CursorTo) {
+  lib.emulation = kAnsi;
+  EXPECT_EQ(sentBy([] { termlib::CURSORTO(5, 10); }), bytes({27, 91, 53, 59, 49, 48, 72}));
+  EXPECT_EQ(emu.row, 5);
+  EXPECT_EQ(emu.column, 10);
+  lib.emulation = kAvatar;
+  EXPECT_EQ(sentBy([] { termlib::CURSORTO(7, 20); }), bytes({22, 8, 7, 20}));
+  EXPECT_EQ(emu.row, 7);
+  EXPECT_EQ(emu.column, 20);
+}
+
+TEST_F(Codes, CursorToInPlainTextMovesOnlyDownAndRight) {
+  lib.emulation = kAscii;
+  termlib::SENDTEXT("\r");
+  EXPECT_EQ(sentBy([] { termlib::CURSORTO(emu.row, emu.column); }), " ");
+  const int16_t row = emu.row;
+  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(static_cast<int16_t>(row + 2), 5); }), "\r\n\r\n     ");
+  EXPECT_EQ(emu.row, row + 2);
+  EXPECT_EQ(emu.column, 6);
+  // Up and left cannot be done: nothing is sent.
+  EXPECT_EQ(sentBy([] { termlib::CURSORTO(1, 1); }), "");
+}
+
+TEST_F(Codes, ClearScreenPerEmulation) {
+  lib.emulation = kAnsi;
+  termlib::SENDTEXT(E + "[44mfilled");
+  EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), E + "[0m" + E + "[2J");
+  EXPECT_EQ(emu.attribute, 7);
+  EXPECT_EQ(emu.row, 1);
+  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(scripted::row(1), std::string(80, ' '));
+  EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe") << "the status line is drawn again";
+
+  for (int16_t emulation : {kAscii, kAvatar}) {
+    lib.emulation = emulation;
+    termlib::SENDTEXT("filled");
+    EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), "\x0c");
+    EXPECT_EQ(emu.attribute, 3);
+    EXPECT_EQ(scripted::row(1), std::string(80, ' '));
+  }
+}
+
+TEST_F(Codes, CenterText) {
+  const std::string twenty(20, 'c');
+  emu.row = 4;
+  lib.emulation = kAnsi;
+  EXPECT_EQ(termlib::CENTERTEXT(twenty), E + "[29C" + twenty);
+  lib.emulation = kAvatar;
+  EXPECT_EQ(termlib::CENTERTEXT(twenty), bytes({22, 8, 4, 30}) + twenty);
+  lib.emulation = kAscii;
+  EXPECT_EQ(termlib::CENTERTEXT(twenty), "\r" + std::string(30, ' ') + twenty);
+  EXPECT_EQ(scripted::sent(), "") << "centring sends nothing";
+}
+
+TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
+  emu.row = 4;
+  struct Case {
+    size_t length;
+    int16_t emulation;
+    std::string prefix;
+  } cases[] = {
+      {78, kAnsi, E + "[0C"},            // still a centring column: unchanged
+      {78, kAvatar, bytes({22, 8, 4, 1})},
+      {78, kAscii, "\r "},
+      {79, kAnsi, ""},
+      {79, kAvatar, bytes({22, 8, 4, 1})},
+      {79, kAscii, "\r"},
+      {200, kAnsi, ""},
+      {200, kAvatar, bytes({22, 8, 4, 1})},
+      {200, kAscii, "\r"},
+  };
+  for (const Case& c : cases) {
+    lib.emulation = c.emulation;
+    const std::string text(c.length, 't');
+    EXPECT_EQ(termlib::CENTERTEXT(text), c.prefix + text)
+        << c.length << " characters, emulation " << c.emulation;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The output core on a started library: what reaches the caller, what the
+// local screen shows, and that the status tick follows each text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/scripted.h"
+#include "services/services.h"
+#include "started_library.h"
+#include "termlib/emulator.h"
+#include "termlib/output.h"
+#include "termlib/state.h"
+
+namespace {
+
+namespace scripted = services::scripted;
+using termlib::emu;
+
+const std::string E = "\x1b";
+
+class Output : public testlib::StartedLibrary {
+ protected:
+  void SetUp() override {
+    StartedLibrary::SetUp();
+    start();
+    spoilTimeField();
+  }
+  // The tick rewrites the time field; junk there shows whether it ran.
+  static void spoilTimeField() { services::VIDEOWRITE("########", 25, 72, 0x07); }
+  static std::string timeField() { return scripted::row(25).substr(71, 8); }
+  static std::string rowText(int r) {
+    std::string s = scripted::row(r);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+};
+
+TEST_F(Output, SendTextReachesCallerAndScreenThenTicks) {
+  termlib::SENDTEXT(E + "[1;33mHi\x07");
+  EXPECT_EQ(scripted::sent(), E + "[1;33mHi\x07");
+  EXPECT_EQ(rowText(1), "Hi\x07") << "the bell byte shows as its glyph locally";
+  EXPECT_EQ(scripted::attr(1, 1), 14);
+  EXPECT_EQ(timeField(), " 30 min.");
+  EXPECT_EQ(services::CURSORROW(), 1);
+  EXPECT_EQ(services::CURSORCOLUMN(), 4);
+}
+
+TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
+  services::Registers in, out;
+  in.ax = 0x0200;
+  in.dx = 0x0909;
+  services::CALLINT(0x10, in, out);
+  termlib::SENDTEXT("");
+  EXPECT_EQ(scripted::sent(), "");
+  EXPECT_EQ(services::CURSORROW(), emu.row);
+  EXPECT_EQ(services::CURSORCOLUMN(), emu.column);
+  EXPECT_EQ(timeField(), " 30 min.");
+}
+
+TEST_F(Output, SendLineIsOneText) {
+  termlib::SENDLINE("abc");
+  EXPECT_EQ(scripted::sent(), "abc\r\n");
+  EXPECT_EQ(emu.row, 2);
+  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(timeField(), " 30 min.");
+}
+
+TEST_F(Output, SendDirectDoesNotTick) {
+  termlib::SENDDIRECT("direct");
+  EXPECT_EQ(scripted::sent(), "direct");
+  EXPECT_EQ(rowText(1), "direct");
+  EXPECT_EQ(timeField(), "########");
+}
+
+TEST_F(Output, RemoteAndBellLeaveTheLocalScreenAlone) {
+  termlib::SENDREMOTE("far away");
+  termlib::SENDBELL();
+  EXPECT_EQ(scripted::sent(), "far away\x07");
+  EXPECT_EQ(rowText(1), "");
+  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(timeField(), "########");
+}
+
+TEST_F(Output, LocalTextOnlyDraws) {
+  termlib::LOCALTEXT("sysop only");
+  EXPECT_EQ(scripted::sent(), "");
+  EXPECT_EQ(rowText(1), "sysop only");
+  EXPECT_EQ(services::CURSORCOLUMN(), 11);
+}
+
+TEST_F(Output, NewLinesAndBackspacesRepeatTheirText) {
+  termlib::NEWLINES(3);
+  EXPECT_EQ(scripted::sent(), "\r\n\r\n\r\n");
+  EXPECT_EQ(emu.row, 4);
+  scripted::clearSent();
+  termlib::SENDTEXT("ab");
+  termlib::BACKSPACES(2);
+  EXPECT_EQ(scripted::sent(), "ab\b \b\b \b");
+  EXPECT_EQ(rowText(4), "");
+  EXPECT_EQ(emu.column, 1);
+  scripted::clearSent();
+  for (int16_t n : {int16_t{0}, int16_t{-4}}) {
+    termlib::NEWLINES(n);
+    termlib::BACKSPACES(n);
+  }
+  EXPECT_EQ(scripted::sent(), "");
+  EXPECT_EQ(emu.row, 4);
+}
+
+TEST_F(Output, WithoutCarrierTheScreenStillShowsEverything) {
+  scripted::dropCarrier();
+  termlib::SENDTEXT("nobody hears");
+  EXPECT_EQ(scripted::sent(), "");
+  EXPECT_EQ(rowText(1), "nobody hears");
+}
+
+class LocalOutput : public Output {
+ protected:
+  void SetUp() override {
+    StartedLibrary::SetUp();
+    startLocal();
+  }
+};
+
+TEST_F(LocalOutput, NothingGoesToALine) {
+  termlib::SENDTEXT("local");
+  termlib::SENDBELL();
+  EXPECT_EQ(scripted::sent(), "");
+  EXPECT_EQ(rowText(1), "local");
+}
+
+}  // namespace
