@@ -214,6 +214,33 @@ TEST_F(Quconf, EnterAtOnceSetsTheEmptyText) {
   EXPECT_EQ(readFile(cfg()), expected);
 }
 
+// An empty opening line makes the file count as new: the next start writes the defaults.
+TEST_F(Quconf, AnEmptyOpeningLineBringsTheDefaultsBackAtTheNextStart) {
+  start();
+  ASSERT_TRUE(waitMenu());
+  type("e");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  type("Hit it\r");
+  ASSERT_TRUE(waitMenu());
+  type("a");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  type("\r");
+  ASSERT_TRUE(waitMenu());
+  type("q");
+  ASSERT_EQ(proc_->waitExit().code, 0);
+  EXPECT_EQ(recordText(readFile(cfg()), 5), "Hit it");
+
+  proc_.reset();
+  screen_.reset();
+  fed_ = prompts_ = 0;
+  start();
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(screen_.row(4), "    A. Opening Line: Welcome to Quillboard!");
+  EXPECT_EQ(screen_.row(8), "    E. Pause String: [Slap A Key]");
+  type("q");
+  EXPECT_EQ(proc_->waitExit().code, 0);
+}
+
 // 70 two-character keys would make 140 bytes, more than a record holds: the
 // field takes 63 of them and refuses the rest, and the save succeeds.
 TEST_F(Quconf, ASettingNeverGrowsPastWhatARecordHolds) {
