@@ -1,8 +1,280 @@
 #include "services/linux_machine.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/cp437.h"
+#include "config/fatal.h"
+#include "services/linux_clock.h"
+#include "services/linux_signals.h"
+#include "services/linux_state.h"
+#include "services/machine.h"
+
 namespace services::linuxmachine {
 
-void install() {}
-void expectCaller(bool) {}
+namespace {
+
+MachineState state;
+
+bool caller() { return state.callerKnown ? state.caller : state.line.open; }
+
+void activity() { state.quiet = false; }
+
+// A poll that found nothing. The first one is free; one that follows it with
+// nothing happening in between is a waiting loop, so it blocks until input
+// arrives or the tick changes. Returns whether it blocked.
+bool emptyPoll() {
+  if (!state.quiet) {
+    state.quiet = true;
+    return false;
+  }
+  waitForInput(msToNextTick());
+  return true;
+}
+
+void restoreAll() {
+  state.terminal.release();
+  state.line.close();
+}
+
+[[noreturn]] void endProgram(int code) {
+  state.ending = true;
+  restoreAll();
+  std::exit(code);
+}
+
+void writeFd(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (k > 0) {
+      done += static_cast<size_t>(k);
+    } else if (k < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else {
+      return;
+    }
+  }
+}
+
+// Plain text for the sysop in the terminal's normal mode: controls stay
+// controls, every other byte becomes its glyph.
+std::string consoleBytes(const std::string& text) {
+  std::string out;
+  for (unsigned char b : text) {
+    if (b < 32)
+      out += static_cast<char>(b);
+    else
+      config::APPENDUTF8(out, config::CP437TOUNICODE(b));
+  }
+  return out;
+}
+
+void writeConsole(const std::string& text) {
+  const std::string bytes = consoleBytes(text);
+  if (terminalReady()) {
+    state.terminal.release();  // taken again at the next drawing
+    state.terminal.writeAll(bytes);
+  } else {
+    writeFd(STDERR_FILENO, bytes);
+  }
+}
+
+[[noreturn]] void fatalReport(const std::string& text) {
+  state.ending = true;
+  restoreAll();
+  writeConsole("\r\nQuillboard: fatal error: " + text + "\r\n");
+  std::exit(1);
+}
+
+void restoreAtExit() {
+  state.ending = true;
+  restoreAll();
+}
+
+class LinuxMachine final : public Machine {
+ public:
+  void lineOpen(int port, int flow) override {
+    const PortMapping mapping = lookUpPort(port);
+    if (mapping.device.empty())
+      state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
+    else
+      state.line.openDevice(mapping, flow);
+    state.line.checkpoint = checkpoint;
+    // Caller bytes never become local keys: no sysop terminal on the line's device.
+    if (state.terminal.present() && state.line.usesDevice(state.terminal.device())) {
+      state.terminal.forget();
+      state.terminal.decided = true;
+    } else if (!state.terminal.taken) {
+      state.terminal.forget();  // chosen anew, now that the line is known
+    }
+  }
+  void lineClose() override { state.line.close(); }
+
+  bool lineWaiting() override {
+    checkpoint();
+    if (state.line.waiting() || (emptyPoll() && state.line.count > 0)) {
+      activity();
+      return true;
+    }
+    return false;
+  }
+  uint8_t lineRead() override { return state.line.read(); }
+  void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) override {
+    checkpoint();
+    if (n > 0) activity();
+    state.line.send(bytes, n, dropWhileNoCarrier);
+  }
+  void linePurge() override { state.line.purge(); }
+  bool lineNoCarrier() override {
+    checkpoint();
+    state.line.pump();
+    return state.line.noCarrier();
+  }
+  void lineDtr(bool on) override { state.line.dtr(on); }
+
+  int16_t keyRead() override {
+    if (!keyWaiting()) return 0;
+    return state.keys.take().code;
+  }
+  bool keyWaiting() override {
+    checkpoint();
+    pumpKeys();
+    if (state.keys.hasKey() || (emptyPoll() && state.keys.hasKey())) {
+      activity();
+      return true;
+    }
+    return false;
+  }
+  bool altHeld() override {
+    pumpKeys();
+    return state.keys.hasKey() && state.keys.front().alt;
+  }
+
+  int32_t ticks() override { return tickCount(); }
+  void delayTicks(int n) override {
+    activity();
+    for (int i = 0; i < n; ++i) {
+      const int32_t start = tickCount();
+      do {
+        checkpoint();
+        poll(nullptr, 0, static_cast<int>(msToNextTick()));
+      } while (tickCount() == start);
+    }
+  }
+  DateTime localTime() override { return localDateTime(); }
+  void release() override {
+    checkpoint();
+    state.line.pump();
+    pumpKeys();
+    if (state.line.count == 0 && !state.keys.hasKey()) waitForInput(msToNextTick());
+    state.quiet = false;
+  }
+
+  void present() override { presentScreen(); }
+  bool hasSysopTerminal() override { return terminalReady(); }
+  void consoleText(const std::string& text) override { writeConsole(text); }
+  void runShell() override { linuxmachine::runShell(); }
+  void restore() override { restoreAll(); }
+  [[noreturn]] void exitProgram(int code) override { endProgram(code); }
+};
+
+LinuxMachine machine;
+
+}  // namespace
+
+MachineState& machineState() { return state; }
+
+bool terminalReady() {
+  if (!state.terminal.decided && !state.terminal.gone) state.terminal.choose(caller(), state.line);
+  if (state.terminal.present()) state.terminal.checkpoint = checkpoint;
+  return state.terminal.present();
+}
+
+void pumpKeys() {
+  if (!terminalReady()) return;
+  state.terminal.take();
+  uint8_t bytes[256];
+  for (;;) {
+    const size_t room = state.keys.room();
+    const size_t n = state.terminal.readSome(bytes, room < sizeof bytes ? room : sizeof bytes);
+    if (n == 0) break;
+    const int64_t now = monotonicMs();
+    for (size_t i = 0; i < n; ++i) state.keys.feed(bytes[i], now);
+  }
+  state.keys.expire(monotonicMs());
+}
+
+void presentScreen() {
+  if (!terminalReady()) return;
+  state.terminal.take();
+  TerminalView& view = state.terminal.view;
+  if (takeResize()) {
+    state.terminal.querySize();
+    view.valid = false;
+  }
+  const uint8_t* video = VIDEOMEMORY();
+  if (view.valid && view.shown.cursorRow == CURSORROW() && view.shown.cursorColumn == CURSORCOLUMN() &&
+      view.shown.cursorShown == CURSORSHOWN() && std::memcmp(view.shown.cells, video, kVideoBytes) == 0)
+    return;  // the common case: called after every text, nothing new on the screen
+  static Frame next;
+  std::memcpy(next.cells, video, kVideoBytes);
+  next.cursorRow = CURSORROW();
+  next.cursorColumn = CURSORCOLUMN();
+  next.cursorShown = CURSORSHOWN();
+  state.drawing.clear();
+  drawFrame(view, next, state.drawing);
+  if (!state.drawing.empty()) {
+    state.terminal.writeAll(state.drawing);
+    activity();
+  }
+}
+
+void waitForInput(int64_t limitMs) {
+  presentScreen();
+  pollfd fds[2];
+  nfds_t n = 0;
+  if (int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
+  const bool keyboard = state.terminal.taken && state.keys.room() > 0;
+  if (keyboard) fds[n++] = {state.terminal.fd, POLLIN, 0};
+  int64_t timeout = limitMs;
+  if (state.keys.partial()) {
+    const int64_t untilSettled = state.keys.deadline() - monotonicMs();
+    if (untilSettled < timeout) timeout = untilSettled < 0 ? 0 : untilSettled;
+  }
+  poll(fds, n, static_cast<int>(timeout));
+  checkpoint();
+  state.line.pump();
+  pumpKeys();
+}
+
+void checkpoint() {
+  if (state.ending) return;
+  if (const int sig = endRequested()) endProgram(128 + sig);
+  // Without a caller's line a hang-up is the sysop's terminal going away.
+  if (hangupSeen() && !state.line.open) endProgram(128 + 1);
+}
+
+void install() {
+  USEMACHINE(&machine);
+  installSignals();
+  config::SETFATALHANDLER(fatalReport);
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(restoreAtExit);
+    registered = true;
+  }
+}
+
+void expectCaller(bool callerExpected) {
+  state.callerKnown = true;
+  state.caller = callerExpected;
+  if (state.terminal.decided && !state.terminal.taken) state.terminal.forget();
+}
 
 }  // namespace services::linuxmachine

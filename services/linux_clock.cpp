@@ -1,0 +1,63 @@
+#include "services/linux_clock.h"
+
+#include <ctime>
+
+namespace services::linuxmachine {
+
+namespace {
+
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
+
+// Now, as nanoseconds since local midnight, and the calendar fields.
+int64_t sinceMidnight(std::tm* fields = nullptr) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  if (fields) *fields = local;
+  const int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return seconds * kNanosPerSecond + now.tv_nsec;
+}
+
+// Nanoseconds at which the tick count reaches `tick`.
+int64_t nanosOfTick(int64_t tick) {
+  return static_cast<int64_t>((static_cast<__int128>(tick) * 65536 * kNanosPerSecond + 1193179) / 1193180);
+}
+
+}  // namespace
+
+int32_t ticksAt(int64_t nanos) {
+  const __int128 ticks = static_cast<__int128>(nanos) * 1193180 / (65536 * kNanosPerSecond);
+  return ticks >= kTicksPerDay ? kTicksPerDay - 1 : static_cast<int32_t>(ticks);
+}
+
+int32_t tickCount() { return ticksAt(sinceMidnight()); }
+
+int64_t msToNextTick() {
+  const int64_t nanos = sinceMidnight();
+  const int64_t next = nanosOfTick(ticksAt(nanos) + 1);
+  const int64_t ms = (next - nanos + 999'999) / 1'000'000;
+  return ms < 1 ? 1 : ms;
+}
+
+int64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+DateTime localDateTime() {
+  std::tm t{};
+  const int64_t nanos = sinceMidnight(&t);
+  DateTime d;
+  d.year = t.tm_year + 1900;
+  d.month = t.tm_mon + 1;
+  d.day = t.tm_mday;
+  d.hour = t.tm_hour;
+  d.minute = t.tm_min;
+  d.second = t.tm_sec;
+  d.hundredths = static_cast<int>((nanos % kNanosPerSecond) / 10'000'000);
+  return d;
+}
+
+}  // namespace services::linuxmachine

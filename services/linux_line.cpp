@@ -1,0 +1,290 @@
+#include "services/linux_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/fatal.h"
+#include "services/linux_clock.h"
+#include "services/linux_signals.h"
+
+namespace services::linuxmachine {
+
+namespace {
+
+constexpr size_t kBlockingChunk = 256;  // fits a pipe or terminal that polled writable
+constexpr size_t kPurgeLimit = 65536;   // a flood cannot keep a purge busy
+
+// A descriptor of our own with O_NONBLOCK, so the inherited one (shared with
+// the BBS) keeps its flags. Sockets need none: each call says MSG_DONTWAIT.
+Endpoint makeEndpoint(int fd, bool forWriting) {
+  Endpoint e;
+  e.fd = e.original = fd;
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return e;
+  if (S_ISSOCK(st.st_mode)) {
+    e.mode = Endpoint::Mode::socket;
+    return e;
+  }
+  if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return e;  // a plain file never blocks
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int flags = (forWriting ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int own = ::open(path, flags);
+  if (own >= 0) {
+    e.fd = own;
+    e.owned = true;
+    e.mode = Endpoint::Mode::nonblocking;
+  }
+  return e;
+}
+
+bool isHardError(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
+
+// Reads without blocking: > 0 bytes, 0 end of file, -1 with errno.
+ssize_t readSome(const Endpoint& e, uint8_t* into, size_t n) {
+  switch (e.mode) {
+    case Endpoint::Mode::socket: return recv(e.fd, into, n, MSG_DONTWAIT);
+    case Endpoint::Mode::nonblocking: return ::read(e.fd, into, n);
+    case Endpoint::Mode::blocking: {
+      pollfd p{e.fd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) {
+        errno = EAGAIN;
+        return -1;
+      }
+      if (p.revents & POLLNVAL) {
+        errno = EBADF;
+        return -1;
+      }
+      return ::read(e.fd, into, n);
+    }
+  }
+  return -1;
+}
+
+ssize_t writeSome(const Endpoint& e, const char* bytes, size_t n) {
+  switch (e.mode) {
+    case Endpoint::Mode::socket: return send(e.fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    case Endpoint::Mode::nonblocking: return ::write(e.fd, bytes, n);
+    case Endpoint::Mode::blocking: {
+      pollfd p{e.fd, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0) {
+        errno = EAGAIN;
+        return -1;
+      }
+      if (p.revents & POLLNVAL) {
+        errno = EBADF;
+        return -1;
+      }
+      return ::write(e.fd, bytes, n < kBlockingChunk ? n : kBlockingChunk);
+    }
+  }
+  return -1;
+}
+
+bool saveAndRaw(int fd, SavedTerminal& saved, bool serialLine, int flow) {
+  if (!isatty(fd) || tcgetattr(fd, &saved.settings) != 0) return false;
+  saved.fd = fd;
+  saved.valid = true;
+  termios t = saved.settings;
+  makeRaw(t);
+  if (serialLine) {
+    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | HUPCL | CRTSCTS);
+    t.c_cflag |= CLOCAL;  // carrier is read from the modem status, not from hang-ups
+    if (flow == 1 || flow >= 3) t.c_iflag |= IXON | IXOFF;
+    if (flow >= 2) t.c_cflag |= CRTSCTS;
+    // Back to the settings found, but never a hang-up when the door closes
+    // the device: the BBS takes the caller back.
+    saved.settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  }
+  tcsetattr(fd, TCSANOW, &t);
+  return true;
+}
+
+dev_t deviceOf(int fd) {
+  struct stat st{};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  return st.st_rdev;
+}
+
+}  // namespace
+
+void makeRaw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY | INPCK);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8 | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+void CallerLine::openStreams(int inFd, int outFd) {
+  close();
+  in = makeEndpoint(inFd, false);
+  out = makeEndpoint(outFd, true);
+  serial = false;
+  watchCarrierDetect = false;
+  dead = false;
+  head = count = 0;
+  if (saveAndRaw(inFd, savedIn, false, 0))
+    rememberForEmergency(kLineSlot, inFd, &savedIn.settings, nullptr);
+  const dev_t inDevice = deviceOf(inFd);
+  if (outFd != inFd && (inDevice == 0 || deviceOf(outFd) != inDevice) &&
+      saveAndRaw(outFd, savedOut, false, 0))
+    rememberForEmergency(kOutputSlot, outFd, &savedOut.settings, nullptr);
+  open = true;
+}
+
+void CallerLine::openDevice(const PortMapping& mapping, int flow) {
+  close();
+  const int fd = ::open(mapping.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) config::FATALERROR(config::ERRORTEXT(errno));
+  in.fd = in.original = fd;
+  in.owned = true;
+  in.mode = Endpoint::Mode::nonblocking;
+  out = in;
+  out.owned = false;  // one descriptor, closed once
+  serial = true;
+  dead = false;
+  head = count = 0;
+  if (saveAndRaw(fd, savedIn, true, flow))
+    rememberForEmergency(kLineSlot, fd, &savedIn.settings, nullptr);
+  int bits = 0;
+  watchCarrierDetect = !mapping.ignoreCarrier && ioctl(fd, TIOCMGET, &bits) == 0;
+  int raise = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIS, &raise);  // a device without modem lines just refuses
+  open = true;
+}
+
+void CallerLine::close() {
+  if (savedOut.valid) tcsetattr(savedOut.fd, TCSANOW, &savedOut.settings);
+  if (savedIn.valid) tcsetattr(savedIn.fd, TCSANOW, &savedIn.settings);
+  rememberForEmergency(kLineSlot, -1, nullptr, nullptr);
+  rememberForEmergency(kOutputSlot, -1, nullptr, nullptr);
+  savedIn = SavedTerminal{};
+  savedOut = SavedTerminal{};
+  if (in.owned) ::close(in.fd);
+  if (out.owned) ::close(out.fd);
+  in = Endpoint{};
+  out = Endpoint{};
+  open = false;
+  serial = false;
+}
+
+void CallerLine::push(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) ring[(head + count + i) % kReceiveBuffer] = bytes[i];
+  count += n;
+}
+
+void CallerLine::pump() {
+  if (!open || dead) return;
+  uint8_t chunk[kReceiveBuffer];
+  while (count < kReceiveBuffer) {
+    const ssize_t k = readSome(in, chunk, kReceiveBuffer - count);
+    if (k > 0) {
+      push(chunk, static_cast<size_t>(k));
+      continue;
+    }
+    if (k == 0 || isHardError(errno)) dead = true;  // end of file, EIO, ECONNRESET ...
+    if (k < 0 && errno == EINTR) continue;
+    break;
+  }
+}
+
+bool CallerLine::waiting() {
+  pump();
+  return count > 0;
+}
+
+uint8_t CallerLine::read() {
+  if (count == 0) return 0;
+  const uint8_t b = ring[head];
+  head = (head + 1) % kReceiveBuffer;
+  --count;
+  return b;
+}
+
+void CallerLine::purge() {
+  head = count = 0;
+  if (!open || dead) return;
+  if (isatty(in.original)) tcflush(in.original, TCIFLUSH);
+  uint8_t chunk[4096];
+  for (size_t drained = 0; drained < kPurgeLimit;) {
+    const ssize_t k = readSome(in, chunk, sizeof chunk);
+    if (k > 0) {
+      drained += static_cast<size_t>(k);
+      continue;
+    }
+    if (k == 0 || isHardError(errno)) dead = true;
+    if (k < 0 && errno == EINTR) continue;
+    break;
+  }
+}
+
+bool CallerLine::noCarrier() {
+  if (!open) return false;
+  if (hangupSeen() || dead) return true;
+  if (watchCarrierDetect) {
+    int bits = 0;
+    if (ioctl(in.fd, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) return true;
+  }
+  return false;
+}
+
+void CallerLine::dtr(bool on) {
+  // On a pseudo-terminal, pipe or socket the BBS owns the connection: a hang-up
+  // there is the door's exit, never a shutdown of the line.
+  if (!open || !serial) return;
+  int bit = TIOCM_DTR;
+  ioctl(in.fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+void CallerLine::send(const char* bytes, size_t n, bool dropWhileNoCarrier) {
+  size_t done = 0;
+  while (done < n && open && !dead) {
+    if (checkpoint) checkpoint();
+    const bool carrierDown = noCarrier();
+    if (carrierDown && dropWhileNoCarrier) return;
+    const ssize_t k = writeSome(out, bytes + done, n - done);
+    if (k > 0) {
+      done += static_cast<size_t>(k);
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && !isHardError(errno)) {
+      if (carrierDown) return;  // nobody will ever take these bytes
+      waitWritable();
+      continue;
+    }
+    dead = true;  // EPIPE, EIO, ECONNRESET: the other side is gone
+  }
+}
+
+// Waits until the line can take more, one tick at most so that the carrier
+// and the signals are looked at again; meanwhile input keeps arriving.
+void CallerLine::waitWritable() {
+  pollfd fds[2] = {{out.fd, POLLOUT, 0}, {inputFd(), POLLIN, 0}};
+  const int n = fds[1].fd >= 0 && fds[1].fd != fds[0].fd ? 2 : 1;
+  if (n == 1 && fds[1].fd == fds[0].fd) fds[0].events |= POLLIN;
+  if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(msToNextTick())) <= 0) return;
+  if ((fds[0].revents & POLLNVAL) != 0) dead = true;
+  if ((fds[0].revents & POLLIN) != 0 || (n == 2 && (fds[1].revents & (POLLIN | POLLHUP)) != 0)) pump();
+}
+
+int CallerLine::inputFd() const { return open && !dead && count < kReceiveBuffer ? in.fd : -1; }
+
+bool CallerLine::usesDevice(dev_t device) const {
+  if (!open || device == 0) return false;
+  return deviceOf(in.original) == device || deviceOf(out.original) == device;
+}
+
+}  // namespace services::linuxmachine

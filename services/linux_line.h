@@ -1,0 +1,79 @@
+// The caller's line on Linux: standard input and output by default (a
+// pseudo-terminal, a socket or a pipe), or a serial device from the ports
+// file. A terminal is put into raw mode for the call and restored after.
+// Received bytes go into a bounded buffer; sending waits (poll) while the
+// peer is slow and never while the carrier is down.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "services/linux_ports.h"
+
+namespace services::linuxmachine {
+
+constexpr size_t kReceiveBuffer = 4096;
+
+// One direction of the line and how it can be used without blocking.
+struct Endpoint {
+  enum class Mode {
+    socket,       // send/recv with MSG_DONTWAIT
+    nonblocking,  // a descriptor of our own, opened with O_NONBLOCK
+    blocking,     // the inherited descriptor: poll first, then small writes
+  };
+  int fd = -1;
+  int original = -1;  // the descriptor it was made from
+  bool owned = false;
+  Mode mode = Mode::blocking;
+};
+
+struct SavedTerminal {
+  int fd = -1;
+  bool valid = false;
+  termios settings{};
+};
+
+struct CallerLine {
+  bool open = false;
+  Endpoint in, out;
+  bool serial = false;
+  bool watchCarrierDetect = false;
+  bool dead = false;  // end of file or a hard error: the carrier is gone
+  SavedTerminal savedIn, savedOut;
+  uint8_t ring[kReceiveBuffer];
+  size_t head = 0, count = 0;
+  // Called in every wait so that a request to end is taken there too.
+  void (*checkpoint)() = nullptr;
+
+  // The line on two descriptors (standard input and output in the door).
+  void openStreams(int inFd, int outFd);
+  // A serial device: raw 8N1, the flow-control mode, DTR and RTS raised.
+  // A device that cannot be opened is a fatal error.
+  void openDevice(const PortMapping& mapping, int flow);
+  void close();  // puts the line back as it was; safe to repeat
+
+  void pump();   // takes whatever has arrived into the buffer
+  bool waiting();
+  uint8_t read();
+  void purge();
+  void send(const char* bytes, size_t n, bool dropWhileNoCarrier);
+  bool noCarrier();
+  void dtr(bool on);
+
+  // The descriptor to wait on for input; -1 when nothing more can come now.
+  int inputFd() const;
+  // Whether the line is (or is on) this terminal device.
+  bool usesDevice(dev_t device) const;
+
+ private:
+  void waitWritable();
+  void push(const uint8_t* bytes, size_t n);
+};
+
+// Raw settings for a line: no echo, no line editing, no signal keys, no CR
+// or LF translation, 8 bits.
+void makeRaw(termios& t);
+
+}  // namespace services::linuxmachine

@@ -1,0 +1,28 @@
+// The optional settings file "quilbord.ports" in the door's directory maps a
+// COM port number to a serial device; a port without a line there is the
+// door's standard input and output. Lines:
+//   # a comment
+//   COM1=/dev/ttyS0
+//   COM2=/dev/ttyUSB0 ignore-carrier
+// "ignore-carrier" is for a device that does not report carrier detect.
+// Blank lines, comments and lines of another form are passed over.
+#pragma once
+#include <string>
+
+namespace services::linuxmachine {
+
+constexpr const char kPortsFile[] = "quilbord.ports";
+
+struct PortMapping {
+  std::string device;        // empty: standard input and output
+  bool ignoreCarrier = false;
+};
+
+// The mapping of one port in the text of a settings file.
+PortMapping findPort(const std::string& settings, int port);
+
+// Reads the settings file of the current directory; a missing file maps nothing.
+// A file that exists but cannot be read is a fatal error.
+PortMapping lookUpPort(int port);
+
+}  // namespace services::linuxmachine

@@ -1,0 +1,110 @@
+#include "services/linux_screen.h"
+
+#include <array>
+#include <cstring>
+
+#include "config/cp437.h"
+
+namespace services::linuxmachine {
+
+const char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
+const char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+namespace {
+
+// PC colour order (blue first) to ANSI colour order (red first).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// UTF-8 of every glyph, built once; the NUL cell shows as a blank.
+const std::array<std::string, 256>& glyphs() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      const char32_t u = config::CP437TOUNICODE(static_cast<uint8_t>(b));
+      config::APPENDUTF8(t[b], u == 0 ? U' ' : u);
+    }
+    return t;
+  }();
+  return table;
+}
+
+void moveTo(TerminalView& view, int row, int column, std::string& out) {
+  if (view.atRow == row && view.atColumn == column) return;
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
+  view.atRow = row;
+  view.atColumn = column;
+}
+
+bool sameCells(const Frame& a, const Frame& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
+}
+
+}  // namespace
+
+std::string attributeCodes(uint8_t attribute) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  std::string s = "\x1b[0;";
+  s += std::to_string((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+  s += ';';
+  s += std::to_string(40 + kAnsiColour[bg]);
+  if (attribute & 0x80) s += ";5";
+  s += 'm';
+  return s;
+}
+
+void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
+  const bool full = !view.valid;
+  if (!full && sameCells(view.shown, next) && view.shown.cursorRow == next.cursorRow &&
+      view.shown.cursorColumn == next.cursorColumn && view.shown.cursorShown == next.cursorShown)
+    return;
+
+  if (full) {
+    // Default colours outside the 80x25 area of a larger terminal.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    view.atRow = view.atColumn = 1;
+    view.pen = -1;
+    view.cursorVisible = !next.cursorShown;  // forces the cursor state out below
+  }
+  const int rows = view.rows < kRows ? view.rows : kRows;
+  const int columns = view.columns < kColumns ? view.columns : kColumns;
+  const auto& glyph = glyphs();
+
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* now = next.cells + r * kColumns * 2;
+    const uint8_t* was = view.shown.cells + r * kColumns * 2;
+    if (!full && std::memcmp(now, was, static_cast<size_t>(columns) * 2) == 0) continue;
+    for (int c = 0; c < columns; ++c) {
+      const uint8_t ch = now[c * 2], attr = now[c * 2 + 1];
+      if (!full && ch == was[c * 2] && attr == was[c * 2 + 1]) continue;
+      moveTo(view, r + 1, c + 1, out);
+      if (view.pen != attr) {
+        out += attributeCodes(attr);
+        view.pen = attr;
+      }
+      out += glyph[ch];
+      // At the terminal's last column the cursor's place is uncertain (pending wrap).
+      if (c + 1 < view.columns)
+        ++view.atColumn;
+      else
+        view.atRow = view.atColumn = -1;
+    }
+  }
+
+  const bool inside = next.cursorRow >= 1 && next.cursorRow <= rows && next.cursorColumn >= 1 &&
+                      next.cursorColumn <= columns;
+  const bool visible = next.cursorShown && inside;
+  if (inside) moveTo(view, next.cursorRow, next.cursorColumn, out);
+  if (visible != view.cursorVisible) {
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    view.cursorVisible = visible;
+  }
+  view.shown = next;
+  view.valid = true;
+}
+
+}  // namespace services::linuxmachine
