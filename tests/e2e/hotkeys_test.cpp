@@ -21,6 +21,8 @@ class HotKeys : public testing::Test {
 
   // The door in local mode, waiting in the line editor at the colour question.
   std::unique_ptr<Process> startAtColourQuestion() {
+    testsupport::writeFile((dir.path() / "qugrn.ans").string(),
+                           testsupport::readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
     testpty::Options o;
     o.program = QUILL_BINARY_DIR "/quilbord";
     o.cwd = dir.path().string();
