@@ -34,7 +34,9 @@ void emitRefused(KeyDecoder& d) { d.ready.push_back({KeyEvent::Kind::refused, {}
 
 void emitUnicode(KeyDecoder& d, char32_t ch) {
   int b = config::UNICODETOCP437(ch);
-  if (b < 0) {
+  // The pictures of bytes 8 and 13 (typed or pasted) would act as Backspace
+  // and Enter.
+  if (b < 0 || b == 8 || b == 13) {
     emitRefused(d);
   } else {
     emitChar(d, static_cast<uint8_t>(b));
@@ -132,12 +134,15 @@ void toGround(KeyDecoder& d) {
 void startUtf8(KeyDecoder& d, uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) {
     d.codepoint = lead & 0x1F;
+    d.least = 0x80;
     d.continuationLeft = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     d.codepoint = lead & 0x0F;
+    d.least = 0x800;
     d.continuationLeft = 2;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     d.codepoint = lead & 0x07;
+    d.least = 0x10000;
     d.continuationLeft = 3;
   } else {
     emitRefused(d);  // not a UTF-8 lead byte
@@ -208,7 +213,11 @@ void inUtf8(KeyDecoder& d, uint8_t b) {
   d.codepoint = (d.codepoint << 6) | (b & 0x3F);
   if (--d.continuationLeft == 0) {
     toGround(d);
-    emitUnicode(d, d.codepoint);
+    if (d.codepoint < d.least) {
+      emitRefused(d);  // an overlong form, such as a disguised Enter
+    } else {
+      emitUnicode(d, d.codepoint);
+    }
   }
 }
 

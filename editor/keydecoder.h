@@ -19,6 +19,7 @@ struct KeyDecoder {
   std::string params;      // CSI parameter and intermediate bytes
   bool overlong = false;   // params passed their limit: the sequence is dropped
   char32_t codepoint = 0;  // UTF-8 character being collected
+  char32_t least = 0;      // below this it was an overlong form
   int continuationLeft = 0;
   std::deque<KeyEvent> ready;
 };

@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unicode_with_a_pc_glyph", "\xc3\xa9\xe2\x96\x92\xe2\x98\xba", {"\x82", "\xb1", "\x01"}},
         Case{"unicode_without_one", "\xe2\x82\xac" "b", {kRefused, "b"}},
         Case{"broken_utf8", "\xc3z\xff", {kRefused, "z", kRefused}},
+        Case{"overlong_forms_are_refused", "\xe0\x80\x8d\xf0\x80\x80\x88" "d",
+             {kRefused, kRefused, "d"}},
+        Case{"pictures_of_backspace_and_enter_are_refused", "\xe2\x97\x98\xe2\x99\xaa\xe2\x99\xab",
+             {kRefused, kRefused, "\x0e"}},
         Case{"unfinished_utf8_at_a_pause", "\xe2\x82|c", {kRefused, "c"}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
