@@ -38,7 +38,7 @@ void emitAttr() {
 // Down one row; at the window's last row the window scrolls up instead.
 // The terminal's scroll region matches the window, so its line feed does the same.
 void lineFeed() {
-  if (console.row != console.windowBottom && console.row < kScreenRows) ++console.row;
+  if (console.row != console.windowBottom && console.row < console.rows) ++console.row;
   emit("\n");
 }
 
@@ -63,6 +63,11 @@ void glyph(uint8_t b) {
 
 void resetConsole() { console = ConsoleState{}; }
 
+void setScreenRows(int rows) {
+  console.rows = std::clamp(rows, 1, kScreenRows);
+  console.windowBottom = std::min(console.windowBottom, console.rows);
+}
+
 void setColours(int foreground, int background) {
   console.attr = ((background & 0x07) << 4) | (foreground & 0x0F);
 }
@@ -70,7 +75,7 @@ void setColours(int foreground, int background) {
 void setForeground(int foreground) { console.attr = (console.attr & 0xF0) | (foreground & 0x0F); }
 
 void moveCursor(int row, int col) {
-  console.row = std::clamp(row, 1, kScreenRows);
+  console.row = std::clamp(row, 1, console.rows);
   console.col = std::clamp(col, 1, kScreenCols);
   emitPosition();
 }
@@ -84,8 +89,8 @@ void clearScreen() {
 }
 
 void setWindow(int top, int bottom) {
-  console.windowTop = std::clamp(top, 1, kScreenRows);
-  console.windowBottom = std::clamp(bottom, console.windowTop, kScreenRows);
+  console.windowTop = std::clamp(top, 1, console.rows);
+  console.windowBottom = std::clamp(bottom, console.windowTop, console.rows);
   // Setting the region homes the terminal's cursor; put it back.
   emit("\x1b[" + std::to_string(console.windowTop) + ";" + std::to_string(console.windowBottom) +
        "r");

@@ -13,6 +13,7 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
 
 struct ConsoleState {
+  int rows = kScreenRows;  // fewer when the terminal is shorter than the PC screen
   int row = 1;  // the cursor as the PC has it, 1-based
   int col = 1;
   int windowTop = 1;  // printing, scrolling and clearing stay in these rows
@@ -25,6 +26,8 @@ struct ConsoleState {
 
 extern ConsoleState console;
 void resetConsole();
+// The rows the terminal has, if fewer than the screen's 25; before anything is shown.
+void setScreenRows(int rows);
 
 void setColours(int foreground, int background);
 void setForeground(int foreground);

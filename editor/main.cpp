@@ -1,4 +1,5 @@
 // quconf: edits the door's settings in quilbord.cfg at the sysop's terminal.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,20 @@ namespace {
 int main() {
   editor::USETERMINAL(editor::OPENPOSIXTERMINAL());
   config::SETFATALHANDLER(reportFatal);
+  // A terminal that cannot tell its size is taken as the PC's screen. One too
+  // small would fold the menu into nonsense: refused before anything is done.
+  editor::TerminalSize size = editor::POSIXTERMINALSIZE();
+  if (size.rows > 0) {
+    if (size.cols < editor::kScreenCols || size.rows < editor::kLeastRows) {
+      editor::RESTOREPOSIXTERMINAL();
+      std::fprintf(stderr,
+                   "quconf: this terminal has %d columns and %d rows; the editor needs at least "
+                   "%d columns and %d rows\n",
+                   size.cols, size.rows, editor::kScreenCols, editor::kLeastRows);
+      return 1;
+    }
+    editor::setScreenRows(std::min(size.rows, editor::kScreenRows));
+  }
   editor::QUCONF();
   editor::RESTOREPOSIXTERMINAL();
   return 0;

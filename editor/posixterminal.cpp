@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ struct PosixTerminal {
   int outFd = 1;
   bool raw = false;  // saved holds the modes to go back to
   termios saved{};
+  volatile sig_atomic_t drawn = 0;  // something was written: colours and region to undo
   volatile sig_atomic_t restored = 0;
 };
 
@@ -48,7 +50,7 @@ void writeAll(const char* bytes, size_t n) {
 void restoreNow() {
   if (term.restored) return;
   term.restored = 1;
-  writeAll(kRestoreBytes, sizeof kRestoreBytes - 1);
+  if (term.drawn) writeAll(kRestoreBytes, sizeof kRestoreBytes - 1);
   if (term.raw) tcsetattr(term.inFd, TCSADRAIN, &term.saved);
 }
 
@@ -65,7 +67,10 @@ void terminalGone() {
   std::exit(1);
 }
 
-void writeBytes(const char* bytes, size_t n) { writeAll(bytes, n); }
+void writeBytes(const char* bytes, size_t n) {
+  term.drawn = 1;
+  writeAll(bytes, n);
+}
 
 int readByte(int timeoutMs) {
   static unsigned char buf[256];
@@ -117,6 +122,12 @@ Terminal OPENPOSIXTERMINAL() {
   setRaw();
   std::atexit(restoreNow);
   return Terminal{writeBytes, readByte};
+}
+
+TerminalSize POSIXTERMINALSIZE() {
+  winsize ws{};
+  if (ioctl(term.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return {};
+  return {ws.ws_row, ws.ws_col};
 }
 
 void RESTOREPOSIXTERMINAL() { restoreNow(); }

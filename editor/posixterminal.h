@@ -11,6 +11,13 @@ namespace editor {
 // Returns the seam to hand to USETERMINAL.
 Terminal OPENPOSIXTERMINAL();
 
+// The terminal's size in character cells; 0 and 0 when it cannot tell.
+struct TerminalSize {
+  int rows = 0;
+  int cols = 0;
+};
+TerminalSize POSIXTERMINALSIZE();
+
 // Puts the terminal back: colours, scroll region, cursor and input modes.
 // Safe to call more than once.
 void RESTOREPOSIXTERMINAL();

@@ -27,6 +27,7 @@ constexpr int kMenuTop = 4;  // rows above it hold the banner and stay put
 constexpr int kChoiceRow = 21;
 constexpr int kChoiceCol = 22;
 constexpr int kPromptRow = 22;
+static_assert(kLeastRows == kPromptRow + 1, "the field of a setting is the last row written");
 constexpr int kSettingKeystrokes = 70;
 constexpr size_t kLongestSetting = 126;  // what one record of the file holds
 constexpr int kChoiceFill = 255;

@@ -4,6 +4,9 @@
 
 namespace editor {
 
+// The lowest row the editor writes at: a setting's field on row 23.
+constexpr int kLeastRows = 23;
+
 // The one-line banner built from the product's fixed parts.
 std::string BANNER();
 

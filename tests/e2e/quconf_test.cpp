@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/pty.h"
@@ -20,6 +21,22 @@ namespace {
 
 constexpr size_t kRecord = 128;
 const std::string kUpArrow = "\x1b[A";
+const std::string kBanner = "QU Config Tool v1.1 - Copyright 2004 by Ferngate Development";
+
+// Rows 4 to 14 on the first run.
+const char* const kDefaultMenu[] = {
+    "    A. Opening Line: Welcome to Quillboard!",
+    "    B. Exit Message: Fine! Be that way!",
+    "    C. Enter Message Line: Enter your line:",
+    "    D. Save That Message: Is that what you want to save?",
+    "    E. Pause String: [Slap A Key]",
+    "    F. Add A Line Message: Ya wanna add a line?",
+    "    G. ANSi File Name: qugrn.ans",
+    "    H. Saving Message: Saving...",
+    "    I. Done Message: Done!",
+    "    J. Line Length: 78",
+    "    Q. Quit",
+};
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -53,21 +70,23 @@ class Quconf : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  void start() {
+  void start(int rows = 25, int cols = 80) {
     testpty::Options o;
     o.program = QUILL_BINARY_DIR "/quconf";
     o.cwd = dir_.string();
-    o.rows = 25;
-    o.cols = 80;
+    o.rows = rows;
+    o.cols = cols;
+    screen_.emplace(rows, cols);
+    fed_ = prompts_ = 0;
     proc_ = std::make_unique<testpty::Process>(o);
   }
 
   // Reads until the screen satisfies the predicate.
   bool waitScreen(const std::function<bool(const testpty::VtScreen&)>& pred) {
     return proc_->waitSysop([&](const std::string& out) {
-      screen_.feed(out.substr(fed_));
+      screen_->feed(out.substr(fed_));
       fed_ = out.size();
-      return pred(screen_);
+      return pred(*screen_);
     });
   }
   bool waitRow(int r, const std::string& text) {
@@ -97,55 +116,41 @@ class Quconf : public testing::Test {
 
   fs::path dir_;
   std::unique_ptr<testpty::Process> proc_;
-  testpty::VtScreen screen_;
+  std::optional<testpty::VtScreen> screen_;
   size_t fed_ = 0;
   size_t prompts_ = 0;
 };
 
 TEST_F(Quconf, FirstRunCreatesTheFileAndShowsTheMenuOfDefaults) {
   start();
-  ASSERT_TRUE(waitMenu()) << screen_.dump();
+  ASSERT_TRUE(waitMenu()) << screen_->dump();
   // LOADCONFIG ran before the menu appeared.
   EXPECT_EQ(fs::file_size(cfg()), 3085u);
 
-  const std::string banner = "QU Config Tool v1.1 - Copyright 2004 by Ferngate Development";
-  EXPECT_EQ(screen_.row(1), std::string(10, ' ') + banner);
-  EXPECT_EQ(screen_.fg(1, 11), 5);
-  EXPECT_EQ(screen_.bg(1, 11), 0);
-  EXPECT_EQ(screen_.row(2), "");
-  EXPECT_EQ(screen_.row(3), "");
+  EXPECT_EQ(screen_->row(1), std::string(10, ' ') + kBanner);
+  EXPECT_EQ(screen_->fg(1, 11), 5);
+  EXPECT_EQ(screen_->bg(1, 11), 0);
+  EXPECT_EQ(screen_->row(2), "");
+  EXPECT_EQ(screen_->row(3), "");
 
-  const char* rows[] = {
-      "    A. Opening Line: Welcome to Quillboard!",
-      "    B. Exit Message: Fine! Be that way!",
-      "    C. Enter Message Line: Enter your line:",
-      "    D. Save That Message: Is that what you want to save?",
-      "    E. Pause String: [Slap A Key]",
-      "    F. Add A Line Message: Ya wanna add a line?",
-      "    G. ANSi File Name: qugrn.ans",
-      "    H. Saving Message: Saving...",
-      "    I. Done Message: Done!",
-      "    J. Line Length: 78",
-      "    Q. Quit",
-  };
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen_.row(4 + i), rows[i]) << screen_.dump();
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen_->row(4 + i), kDefaultMenu[i]) << screen_->dump();
   for (int r = 15; r <= 25; ++r) {
     if (r != 21) {
-      EXPECT_EQ(screen_.row(r), "") << r;
+      EXPECT_EQ(screen_->row(r), "") << r;
     }
   }
   // Labels red, texts light red, all on black.
-  EXPECT_EQ(screen_.fg(4, 5), 4);
-  EXPECT_EQ(screen_.fg(4, 21), 4);  // the label's last blank
-  EXPECT_EQ(screen_.fg(4, 22), 12);
-  EXPECT_EQ(screen_.bg(4, 22), 0);
-  EXPECT_EQ(screen_.fg(14, 5), 4);
+  EXPECT_EQ(screen_->fg(4, 5), 4);
+  EXPECT_EQ(screen_->fg(4, 21), 4);  // the label's last blank
+  EXPECT_EQ(screen_->fg(4, 22), 12);
+  EXPECT_EQ(screen_->bg(4, 22), 0);
+  EXPECT_EQ(screen_->fg(14, 5), 4);
 
   // The one-keystroke field sits right after the prompt, filled with 255.
-  EXPECT_EQ(screen_.text(21, 22, 16), "Make a choice: \xc2\xa0");
-  EXPECT_EQ(screen_.fg(21, 22), 4);
-  EXPECT_EQ(screen_.fg(21, 37), 12);
-  EXPECT_TRUE(screen_.cursorVisible());
+  EXPECT_EQ(screen_->text(21, 22, 16), "Make a choice: \xc2\xa0");
+  EXPECT_EQ(screen_->fg(21, 22), 4);
+  EXPECT_EQ(screen_->fg(21, 37), 12);
+  EXPECT_TRUE(screen_->cursorVisible());
 }
 
 TEST_F(Quconf, EditedSettingsShowInTheMenuAndQSavesThem) {
@@ -154,30 +159,34 @@ TEST_F(Quconf, EditedSettingsShowInTheMenuAndQSavesThem) {
   std::string before = readFile(cfg());
 
   type("a");
-  ASSERT_TRUE(waitRow(22, "Enter new string:")) << screen_.dump();
-  EXPECT_EQ(screen_.fg(22, 1), 5);
-  EXPECT_EQ(screen_.cursorRow(), 23);
-  EXPECT_EQ(screen_.cursorCol(), 1);
+  ASSERT_TRUE(waitRow(22, "Enter new string:")) << screen_->dump();
+  EXPECT_EQ(screen_->fg(22, 1), 5);
+  EXPECT_EQ(screen_->cursorRow(), 23);
+  EXPECT_EQ(screen_->cursorCol(), 1);
   // é has a code page 437 form (130); € has none and is refused with the bell.
-  int bells = screen_.bells();
-  type("Hi th\xc3\xa9re\xe2\x82\xac\r");
-  ASSERT_TRUE(waitMenu()) << screen_.dump();
-  EXPECT_EQ(screen_.row(4), "    A. Opening Line: Hi th\xc3\xa9re");
-  EXPECT_EQ(screen_.bells(), bells + 1);
-  EXPECT_EQ(screen_.row(22), "");  // the redraw cleared the editing rows
+  int bells = screen_->bells();
+  type("Hi th");
+  ASSERT_TRUE(waitRow(23, "Hi th"));
+  EXPECT_EQ(screen_->fg(23, 1), 13);
+  EXPECT_EQ(screen_->bg(23, 1), 0);
+  type("\xc3\xa9re\xe2\x82\xac\r");
+  ASSERT_TRUE(waitMenu()) << screen_->dump();
+  EXPECT_EQ(screen_->row(4), "    A. Opening Line: Hi th\xc3\xa9re");
+  EXPECT_EQ(screen_->bells(), bells + 1);
+  EXPECT_EQ(screen_->row(22), "");  // the redraw cleared the editing rows
 
   type("J");
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
   type("40\r");
   ASSERT_TRUE(waitMenu());
-  EXPECT_EQ(screen_.row(13), "    J. Line Length: 40");
+  EXPECT_EQ(screen_->row(13), "    J. Line Length: 40");
 
   // Keys that are no menu key redraw the menu unchanged: a letter, Enter, an arrow.
-  std::string menu = screen_.dump();
+  std::string menu = screen_->dump();
   for (const std::string key : {"x", "\r", kUpArrow.c_str(), "k"}) {
     type(key);
     ASSERT_TRUE(waitMenu()) << "after key " << key.size();
-    EXPECT_EQ(screen_.dump(), menu);
+    EXPECT_EQ(screen_->dump(), menu);
   }
   EXPECT_EQ(readFile(cfg()), before);  // nothing saved yet
 
@@ -206,7 +215,7 @@ TEST_F(Quconf, EnterAtOnceSetsTheEmptyText) {
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
   type("\r");
   ASSERT_TRUE(waitMenu());
-  EXPECT_EQ(screen_.row(5), "    B. Exit Message:");
+  EXPECT_EQ(screen_->row(5), "    B. Exit Message:");
   type("Q");
   EXPECT_EQ(proc_->waitExit().code, 0);
   std::string expected = before;
@@ -231,12 +240,10 @@ TEST_F(Quconf, AnEmptyOpeningLineBringsTheDefaultsBackAtTheNextStart) {
   EXPECT_EQ(recordText(readFile(cfg()), 5), "Hit it");
 
   proc_.reset();
-  screen_.reset();
-  fed_ = prompts_ = 0;
   start();
   ASSERT_TRUE(waitMenu());
-  EXPECT_EQ(screen_.row(4), "    A. Opening Line: Welcome to Quillboard!");
-  EXPECT_EQ(screen_.row(8), "    E. Pause String: [Slap A Key]");
+  EXPECT_EQ(screen_->row(4), "    A. Opening Line: Welcome to Quillboard!");
+  EXPECT_EQ(screen_->row(8), "    E. Pause String: [Slap A Key]");
   type("q");
   EXPECT_EQ(proc_->waitExit().code, 0);
 }
@@ -248,12 +255,12 @@ TEST_F(Quconf, ASettingNeverGrowsPastWhatARecordHolds) {
   ASSERT_TRUE(waitMenu());
   type("c");
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
-  int bells = screen_.bells();
+  int bells = screen_->bells();
   std::string arrows;
   for (int i = 0; i < 70; ++i) arrows += kUpArrow;
   type(arrows + "\r");
-  ASSERT_TRUE(waitMenu()) << screen_.dump();
-  EXPECT_EQ(screen_.bells(), bells + 7);
+  ASSERT_TRUE(waitMenu()) << screen_->dump();
+  EXPECT_EQ(screen_->bells(), bells + 7);
   type("q");
   testpty::ExitStatus st = proc_->waitExit();
   EXPECT_EQ(st.code, 0) << proc_->sysopOutput().substr(proc_->sysopOutput().size() - 200);
@@ -277,8 +284,6 @@ TEST_F(Quconf, ASignalRestoresTheTerminalAndSavesNothing) {
     EXPECT_TRUE(proc_->terminalRestored()) << sig;
     EXPECT_EQ(readFile(cfg()), before);
     proc_.reset();
-    screen_.reset();
-    fed_ = prompts_ = 0;
   }
 }
 
@@ -304,6 +309,65 @@ TEST_F(Quconf, AFileErrorIsReportedWithTheTerminalRestored) {
   EXPECT_TRUE(proc_->terminalRestored());
   EXPECT_NE(proc_->sysopOutput().find("Path/File access error"), std::string::npos)
       << proc_->sysopOutput();
+}
+
+struct Size {
+  int rows, cols;
+};
+
+class QuconfOnTerminal : public Quconf, public testing::WithParamInterface<Size> {};
+
+// Line feeds typed into the field at row 23 run past the terminal's last row
+// (row 25 at most): only the menu's rows scroll, the banner stays, and a
+// setting's line feeds come back unchanged in the menu.
+TEST_P(QuconfOnTerminal, OnlyTheMenuRowsScroll) {
+  const int bottom = std::min(GetParam().rows, 25);
+  const int scrolled = 4 - (bottom - 23);
+  start(GetParam().rows, GetParam().cols);
+  ASSERT_TRUE(waitMenu()) << screen_->dump();
+  type("a");
+  ASSERT_TRUE(waitRow(22, "Enter new string:"));
+  type("\n\n\n\nx");
+  ASSERT_TRUE(waitScreen([&](const testpty::VtScreen& s) { return s.cell(bottom, 1) == "x"; }))
+      << screen_->dump();
+  EXPECT_EQ(screen_->row(1), std::string(10, ' ') + kBanner);
+  EXPECT_EQ(screen_->row(2), "");
+  EXPECT_EQ(screen_->row(3), "");
+  EXPECT_EQ(screen_->row(4), kDefaultMenu[scrolled]) << screen_->dump();
+  EXPECT_EQ(screen_->cursorRow(), bottom);
+  EXPECT_EQ(screen_->cursorCol(), 2);
+  for (int r = bottom + 1; r <= GetParam().rows; ++r) EXPECT_EQ(screen_->row(r), "") << r;
+
+  type("\r");
+  ASSERT_TRUE(waitMenu()) << screen_->dump();
+  EXPECT_EQ(screen_->row(4), "    A. Opening Line:");
+  EXPECT_EQ(screen_->row(8), std::string(21, ' ') + "x");
+  EXPECT_EQ(screen_->row(9), kDefaultMenu[1]);
+  type("q");
+  EXPECT_EQ(proc_->waitExit().code, 0);
+  EXPECT_EQ(recordText(readFile(cfg()), 1), "\n\n\n\nx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, QuconfOnTerminal,
+                         testing::Values(Size{25, 80}, Size{24, 80}, Size{23, 80}, Size{30, 100}),
+                         [](const testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.cols) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+// Too small for the editor's rows and columns: it says so and touches nothing.
+TEST_F(Quconf, ATerminalTooSmallIsRefusedBeforeAnythingIsDone) {
+  for (Size size : {Size{25, 79}, Size{22, 80}}) {
+    start(size.rows, size.cols);
+    testpty::ExitStatus st = proc_->waitExit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 1);
+    EXPECT_TRUE(proc_->terminalRestored());
+    EXPECT_NE(proc_->sysopOutput().find("at least 80 columns and 23 rows"), std::string::npos)
+        << proc_->sysopOutput();
+    EXPECT_EQ(proc_->sysopOutput().find('\x1b'), std::string::npos) << "the screen was drawn on";
+    EXPECT_FALSE(fs::exists(cfg()));
+  }
 }
 
 }  // namespace

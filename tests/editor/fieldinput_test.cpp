@@ -132,4 +132,28 @@ TEST(FieldInputCursor, BackspaceNeverMovesLeftOfColumnOne) {
   EXPECT_EQ(screen.cursorCol(), 1);
 }
 
+// On a terminal of 24 rows the window ends at row 24: line feeds typed into
+// the field scroll there, and the console's cursor stays where the terminal's is.
+TEST(FieldInputCursor, AShorterTerminalScrollsAtItsLastRow) {
+  editor::resetConsole();
+  editor::USETERMINAL({scriptedWrite, scriptedRead});
+  output.clear();
+  editor::setScreenRows(24);
+  editor::setWindow(4, 25);
+  std::string typed = "\n\n\nx\b\r";
+  keys.assign(typed.begin(), typed.end());
+  editor::moveCursor(23, 1);
+  std::string result;
+  editor::FIELDINPUT(70, result, '_');
+  editor::flushConsole();
+  testpty::VtScreen screen(24, 80);
+  screen.feed(output);
+  EXPECT_EQ(result, "\n\n\n");
+  EXPECT_EQ(screen.row(24), "");  // Enter scrolled the field's last row up
+  EXPECT_EQ(screen.row(23), "_");
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(editor::console.row, 24);
+  EXPECT_EQ(editor::console.col, 1);
+}
+
 }  // namespace
