@@ -106,7 +106,9 @@ void SYSOPCHAT() {
       markSource(chat, Source::Caller);
     }
     if (key.empty()) {
-      // Nobody typed: give the time slice back instead of spinning.
+      // Nobody typed: the status tick still shows the paused clock and ends a
+      // call whose time is up; then the time slice goes back instead of spinning.
+      STATUSUPDATE(0);
       if (lib.param[20] == 1) services::MTRELEASE();
       continue;
     }

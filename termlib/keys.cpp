@@ -3,6 +3,10 @@
 // polls through the services, so the scripted machine can drive it.
 #include "termlib/keys.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "services/services.h"
 #include "termlib/chat.h"
 #include "termlib/output.h"
@@ -37,6 +41,20 @@ bool carrierGone() { return lib.param[7] == 1 && services::COMNOCARRIER() != 0; 
 
 bool timeKeysAllowed() { return lib.param[14] == 1 && lib.param[9] != 0; }
 
+// The caller gains a minute by the call start moving forward, but never past
+// the clock: a start ahead of the clock reads as a call begun before midnight
+// with a whole day used up. The part the clock does not allow (in the call's
+// first minute) goes on the time limit instead; either way the time left
+// grows by the same ticks. Past midnight the start may stand above a day's
+// ticks; the elapsed time still reads right, as the clock stays below it.
+void giveMinute() {
+  const int32_t moved = std::clamp(ELAPSEDTICKS(), int32_t{0}, kTicksPerAdjustment);
+  lib.callStartTick += moved;
+  const int32_t rest = kTicksPerAdjustment - moved;
+  constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+  lib.timeLimit = lib.timeLimit > kMost - rest ? kMost : lib.timeLimit + rest;
+}
+
 // The sysop's hot keys: what each does and when it is allowed. Any other key
 // read while Alt is held falls through and is dropped.
 void runHotKey(int16_t key) {
@@ -60,7 +78,7 @@ void runHotKey(int16_t key) {
     case kAltEquals:  // the caller gains a minute
       if (timeKeysAllowed()) {
         RESETIDLE();
-        lib.callStartTick += kTicksPerAdjustment;
+        giveMinute();
       }
       break;
     case kAltC:  // chat, unless one is already running

@@ -171,6 +171,19 @@ TEST_F(Chat, TheCallersMinutesDoNotRunDownWhileChatting) {
   EXPECT_EQ(lib.timeLimit - termlib::ELAPSEDTICKS(), 30 * 1092);
 }
 
+// Nobody types: the tick still runs, so the time limit ends the call inside
+// the chat, not only once someone types or the chat is over.
+TEST_F(Chat, ASilentChatEndsTheCallWhenTheTimeIsUp) {
+  messages[35] = "1";
+  start();
+  const int32_t limit = lib.callStartTick + lib.timeLimit;
+  scripted::key(27, false, limit + 10 * 1092);
+  EXPECT_EQ(exitCodeOf([] { termlib::SYSOPCHAT(); }), 0);
+  EXPECT_TRUE(contains(scripted::sent(), messages[19]));
+  EXPECT_FALSE(contains(scripted::sent(), messages[6]));
+  EXPECT_LT(scripted::now(), limit + 2 * 18 + 54 + 55);
+}
+
 TEST_F(Chat, TheChatRestartsTheIdleTimerWhenItEnds) {
   const int32_t begin = scripted::now();
   scripted::altKey(46, begin + 80 * 18);             // Alt-C after 80 silent units

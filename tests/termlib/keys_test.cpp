@@ -4,6 +4,7 @@
 #include "services/services.h"
 #include "termlib/keys.h"
 #include "termlib/state.h"
+#include "termlib/status.h"
 #include "started_library.h"
 
 namespace {
@@ -75,27 +76,33 @@ TEST_F(Keys, WaitKeyWaitsForTheCaller) {
 }
 
 // A caller who stays silent: the bell and the warning once, after more than
-// 90 units, and the hang-up after more than 120.
+// 90 units, and the hang-up after more than 120. The wait starts on a unit's
+// first tick, so a byte on the first tick of unit 91 or 121 comes in the pass
+// that already counts that unit.
 struct SilenceCase {
   const char* name;
-  int32_t byteAfterUnits;  // < 0: the caller never types
+  int32_t byteAfterTicks;  // < 0: the caller never types
   bool warned;
   bool hungUp;
 };
 
 TEST_F(Keys, InactivityWarnsOnceThenHangsUp) {
   const SilenceCase cases[] = {
-      {"a key after 89 units", 89, false, false},
-      {"a key after 95 units", 95, true, false},
-      {"a key after 119 units", 119, true, false},
+      {"a key after 89 units", 89 * kUnit, false, false},
+      {"a key on the last tick of unit 90", 91 * kUnit - 1, false, false},
+      {"a key on the first tick of unit 91", 91 * kUnit, true, false},
+      {"a key after 95 units", 95 * kUnit, true, false},
+      {"a key on the last tick of unit 120", 121 * kUnit - 1, true, false},
+      {"a key on the first tick of unit 121", 121 * kUnit, true, true},
       {"no key at all", -1, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
     start();
+    scripted::advance((kUnit - scripted::now() % kUnit) % kUnit);
     const int32_t begin = scripted::now();
-    if (c.byteAfterUnits >= 0) scripted::callerBytes("k", begin + c.byteAfterUnits * kUnit);
+    if (c.byteAfterTicks >= 0) scripted::callerBytes("k", begin + c.byteAfterTicks);
     const int code = exitCodeOf([] { termlib::IDLEWAIT(); });
     const std::string& sent = scripted::sent();
     EXPECT_EQ(countOf(sent, "\a" + messages[7] + kCrLf), c.warned ? 1 : 0);
@@ -103,8 +110,8 @@ TEST_F(Keys, InactivityWarnsOnceThenHangsUp) {
     EXPECT_EQ(code, c.hungUp ? 0 : -1);
     if (c.hungUp) {
       // Past 121 units, then the 54-tick pause and DTR low for kit parameter 1 ticks.
-      EXPECT_GT(scripted::now(), begin + 121 * kUnit);
-      EXPECT_LT(scripted::now(), begin + 123 * kUnit + 54 + 55);
+      EXPECT_GE(scripted::now(), begin + 121 * kUnit + 54 + 55);
+      EXPECT_LT(scripted::now(), begin + 122 * kUnit + 54 + 55);
       EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
       EXPECT_TRUE(contains(scripted::row(25), messages[17]));
       EXPECT_LT(sent.find(messages[7]), sent.find(messages[8]));
@@ -200,53 +207,82 @@ TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
   }
 }
 
-TEST_F(Keys, TimeKeysMoveTheCallStartByASysopMinute) {
+// The time left the tick measures: the limit less the ticks used so far.
+int32_t ticksLeft() { return lib.timeLimit - termlib::ELAPSEDTICKS(); }
+
+TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
   struct {
     const char* name;
     int16_t scan;
     int param;
     int16_t value;
+    int32_t intoTheCall;  // ticks since the start when the key comes
     int32_t moved;
   } cases[] = {
-      {"Alt-minus", 130, 0, 0, -1080},
-      {"Alt-=", 131, 0, 0, 1080},
-      {"Alt-minus, time keys off", 130, 14, 0, 0},
-      {"Alt-=, time keys off", 131, 14, 0, 0},
-      {"Alt-minus, clock paused", 130, 9, 0, 0},
-      {"Alt-=, clock paused", 131, 9, 0, 0},
+      {"Alt-minus", 130, 0, 0, 10 * 1092, -1080},
+      {"Alt-=", 131, 0, 0, 10 * 1092, 1080},
+      {"Alt-minus at once", 130, 0, 0, 0, -1080},
+      {"Alt-= at once", 131, 0, 0, 0, 1080},
+      {"Alt-= in the first minute", 131, 0, 0, 500, 1080},
+      {"Alt-minus, time keys off", 130, 14, 0, 0, 0},
+      {"Alt-=, time keys off", 131, 14, 0, 0, 0},
+      {"Alt-minus, clock paused", 130, 9, 0, 0, 0},
+      {"Alt-=, clock paused", 131, 9, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
     start();
     if (c.param) lib.param[c.param] = c.value;
-    const int32_t before = lib.callStartTick;
+    scripted::advance(c.intoTheCall);
+    const int32_t before = ticksLeft();
     scripted::altKey(c.scan);
     termlib::HOTKEYPOLL();
-    EXPECT_EQ(lib.callStartTick - before, c.moved);
+    EXPECT_EQ(ticksLeft() - before, c.moved);
     int16_t waiting = 0;
     services::KBDWAITING(waiting);
     EXPECT_EQ(waiting, 0);
   }
 }
 
-// A minute given at once after the start puts the call start tick ahead of
-// the clock; that is not a call that began before midnight.
-TEST_F(Keys, DISABLED_AMinuteGivenEarlyInTheCallDoesNotEndIt) {
+// A minute given at once after the start must not put the call start ahead of
+// the clock: that would read as a call begun before midnight, a day used up.
+TEST_F(Keys, AMinuteGivenEarlyInTheCallDoesNotEndIt) {
   start();
   scripted::altKey(131);
   termlib::HOTKEYPOLL();
   EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
+  EXPECT_EQ(scripted::row(25).substr(71, 9), " 31 min. ");  // 30 minutes and the gained one
+  EXPECT_FALSE(contains(scripted::sent(), messages[19]));
+}
+
+// A call begun just before midnight: the start may move past the day's last tick.
+TEST_F(Keys, AMinuteGivenAcrossMidnightKeepsTheRealTimeUsed) {
+  constexpr int32_t kBiosDay = 1'573'040;
+  scripted::install(kBiosDay - 100);
+  start();
+  scripted::advance(400);  // 300 ticks after midnight, in the call's first minute
+  const int32_t before = ticksLeft();
+  scripted::altKey(131);
+  termlib::HOTKEYPOLL();
+  EXPECT_EQ(ticksLeft() - before, 1080);
+  scripted::advance(5000);
+  EXPECT_EQ(ticksLeft() - before, 1080 - 5000);
+  EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
 }
 
 TEST_F(Keys, TimeKeysRestartTheIdleTimer) {
-  start();
-  const int32_t begin = scripted::now();
-  // Alt-= after 80 units: the warning then needs 91 more.
-  scripted::altKey(131, begin + 80 * kUnit);
-  scripted::callerBytes("k", begin + 160 * kUnit);
-  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
-  EXPECT_FALSE(contains(scripted::sent(), messages[7]));
+  for (const int16_t scan : {130, 131}) {  // Alt-minus, Alt-=
+    SCOPED_TRACE(scan);
+    scripted::install();
+    start();
+    const int32_t begin = scripted::now();
+    // The key after 80 units: the warning then needs 91 more.
+    scripted::altKey(scan, begin + 80 * kUnit);
+    scripted::callerBytes("k", begin + 160 * kUnit);
+    EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
+    EXPECT_FALSE(contains(scripted::sent(), messages[7]));
+  }
 }
 
 TEST_F(Keys, OtherAltKeysAreDiscarded) {

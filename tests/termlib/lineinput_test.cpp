@@ -19,8 +19,11 @@ std::string times(int n, const std::string& s) {
   return out;
 }
 
-// The field as drawn: n blanks and the cursor back to its start.
-std::string field(int n) { return std::string(n, ' ') + "\x1b[" + std::to_string(n) + "D"; }
+// The field as drawn: n blanks and the cursor back to its start. A field of
+// no places has no cursor move: ESC [ 0 D moves one column on most terminals.
+std::string field(int n) {
+  return n == 0 ? "" : std::string(n, ' ') + "\x1b[" + std::to_string(n) + "D";
+}
 
 class LineInput : public StartedLibrary {
  protected:
@@ -53,6 +56,7 @@ TEST_F(LineInput, EditsTheLineTheCallerTypes) {
       {"control bytes are neither echoed nor stored", 10, "a\tb\nc\x16\x01" "d\a\r", "abcd", "abcd"},
       {"bytes of the upper half are text", 5, "\xE9\xFF\r", "\xE9\xFF", "\xE9\xFF"},
       {"a full field ignores more typing", 5, "abcdefg\r", "abcde", "abcde"},
+      {"a field of no places takes nothing", 0, "ab\r", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
