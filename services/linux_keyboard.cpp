@@ -152,8 +152,12 @@ void KeyDecoder::expire(int64_t nowMs) {
       if (paramLength == 0 && !overlong) emitAlt('[');
       break;
     case State::csiBracket: break;
-    case State::ss3: emitAlt('O'); break;                          // ESC O : Alt-O
-    case State::utf8: emitMeta(lead); break;                       // a meta byte
+    case State::ss3:                                               // ESC O : Alt-O
+      if (paramLength == 0) emitAlt('O');
+      break;
+    case State::utf8:                                              // a meta byte alone
+      if (!continued) emitMeta(lead);
+      break;
   }
   state = State::ground;
 }
@@ -173,7 +177,7 @@ size_t KeyDecoder::room() const {
 void KeyDecoder::reset() { *this = KeyDecoder{}; }
 
 void KeyDecoder::enter(State next, int64_t nowMs) {
-  if (next == State::csi) {
+  if (next == State::csi || next == State::ss3) {
     paramLength = 0;
     overlong = false;
   }
@@ -190,13 +194,15 @@ void KeyDecoder::ground(uint8_t byte, int64_t nowMs) {
     emit(-3, false);  // Ctrl-@ has scan code 3 and no character
   } else if (byte < 0x80) {
     emit(byte, false);
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
+  } else if (byte >= 0xC0 && byte <= 0xF7) {
+    // Could start a character or be a key with the meta bit: the next byte tells.
     lead = byte;
+    continued = false;
     continuationLeft = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
     codePoint = byte & (byte < 0xE0 ? 0x1F : byte < 0xF0 ? 0x0F : 0x07);
     enter(State::utf8, nowMs);
   } else {
-    emitMeta(byte);  // never a UTF-8 lead: a key with the meta bit
+    emitMeta(byte);  // never a lead byte: a key with the meta bit
   }
 }
 
@@ -246,10 +252,17 @@ void KeyDecoder::csiBracket(uint8_t byte, int64_t nowMs) {
 }
 
 void KeyDecoder::ss3(uint8_t byte, int64_t nowMs) {
+  if (byte >= '0' && byte <= '9') {  // a modifier, as older xterms send it (ESC O 2 P)
+    if (paramLength < kSequenceLimit) params[paramLength++] = static_cast<char>(byte);
+    deadlineMs = nowMs + kEscapeWaitMs;
+    return;
+  }
   state = State::ground;
+  int modifier = 0;
+  for (size_t i = 0; i < paramLength && modifier < 1000; ++i) modifier = modifier * 10 + (params[i] - '0');
   const Special key = letterKey(byte);
   if (key != none) {
-    emit(static_cast<int16_t>(-kScan[key].plain), false);
+    emitSpecial(key, modifier > 1 ? modifier - 1 : 0);
   } else if (int16_t pad = keypadKey(byte)) {
     emit(pad, false);
   } else if (byte < 0x20 || byte >= 0x7F) {
@@ -258,20 +271,26 @@ void KeyDecoder::ss3(uint8_t byte, int64_t nowMs) {
 }
 
 void KeyDecoder::utf8(uint8_t byte, int64_t nowMs) {
-  if (byte < 0x80 || byte > 0xBF) {  // the character broke off: its lead was a meta key
-    emitMeta(lead);
+  if (byte < 0x80 || byte > 0xBF) {  // the character broke off
+    if (!continued) emitMeta(lead);  // its lead alone was a key with the meta bit
     state = State::ground;
     ground(byte, nowMs);
     return;
   }
+  continued = true;
   codePoint = (codePoint << 6) | (byte & 0x3F);
   deadlineMs = nowMs + kEscapeWaitMs;
   if (--continuationLeft > 0) return;
   state = State::ground;
-  const bool overlongForm = (lead == 0xE0 && codePoint < 0x800) || (lead == 0xF0 && codePoint < 0x10000);
+  // Overlong forms and code points outside Unicode are no characters at all.
+  const bool overlongForm = lead <= 0xC1 || (lead == 0xE0 && codePoint < 0x800) ||
+                            (lead == 0xF0 && codePoint < 0x10000);
   const bool outside = codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
   if (overlongForm || outside) return;
   const int code = config::UNICODETOCP437(codePoint);
+  // The pictures of Backspace, Tab, line feed, Enter and Escape stay pictures:
+  // typed or pasted, they must not edit or end a line.
+  if (code == 8 || code == 9 || code == 10 || code == 13 || code == 27) return;
   if (code > 0) emit(static_cast<int16_t>(code), false);
 }
 
@@ -302,7 +321,10 @@ void KeyDecoder::dispatchCsi(uint8_t final) {
   } else if (first == 1) {  // a letter with parameters other than 1;m is a report, not a key
     key = letterKey(final);
   }
-  if (key == none) return;
+  if (key != none) emitSpecial(key, modifiers);
+}
+
+void KeyDecoder::emitSpecial(int key, int modifiers) {
   const ScanCodes& s = kScan[key];
   if (modifiers & (2 | 8))
     emit(static_cast<int16_t>(-s.alt), true);

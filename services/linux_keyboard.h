@@ -44,6 +44,7 @@ struct KeyDecoder {
   uint8_t lead = 0;
   char32_t codePoint = 0;
   int continuationLeft = 0;
+  bool continued = false;  // a continuation byte came: not a meta key
   std::deque<Key> keys;
 
  private:
@@ -55,6 +56,9 @@ struct KeyDecoder {
   void utf8(uint8_t byte, int64_t nowMs);
   void enter(State next, int64_t nowMs);
   void dispatchCsi(uint8_t final);
+  // A cursor, editing or function key with xterm's modifier bits
+  // (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+  void emitSpecial(int key, int modifiers);
   void emit(int16_t code, bool alt);
   void emitAlt(uint8_t ascii);
   void emitMeta(uint8_t byte);

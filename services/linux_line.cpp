@@ -89,21 +89,14 @@ ssize_t writeSome(const Endpoint& e, const char* bytes, size_t n) {
   return -1;
 }
 
-bool saveAndRaw(int fd, SavedTerminal& saved, bool serialLine, int flow) {
+// Saves a terminal's settings for close() and applies the change to them.
+template <typename Change>
+bool saveAndSet(int fd, SavedTerminal& saved, Change change) {
   if (!isatty(fd) || tcgetattr(fd, &saved.settings) != 0) return false;
   saved.fd = fd;
   saved.valid = true;
   termios t = saved.settings;
-  makeRaw(t);
-  if (serialLine) {
-    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | HUPCL | CRTSCTS);
-    t.c_cflag |= CLOCAL;  // carrier is read from the modem status, not from hang-ups
-    if (flow == 1 || flow >= 3) t.c_iflag |= IXON | IXOFF;
-    if (flow >= 2) t.c_cflag |= CRTSCTS;
-    // Back to the settings found, but never a hang-up when the door closes
-    // the device: the BBS takes the caller back.
-    saved.settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  }
+  change(t);
   tcsetattr(fd, TCSANOW, &t);
   return true;
 }
@@ -127,6 +120,46 @@ void makeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+void makeSerial(termios& t, const LineSettings& settings, int32_t speed) {
+  makeRaw(t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
+  t.c_cflag |= (settings.dataBits == 7 ? CS7 : CS8) | CREAD | CLOCAL;
+  if (settings.parity == 1) t.c_cflag |= PARENB | PARODD;
+  if (settings.parity == 2) t.c_cflag |= PARENB;
+  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+  if (settings.flow != 0 && settings.flow != 2) t.c_iflag |= IXON | IXOFF;
+  if (settings.flow != 0 && settings.flow != 1) t.c_cflag |= CRTSCTS;
+  if (speed > 0) {
+    const speed_t s = nearestSpeed(speed);
+    cfsetispeed(&t, s);
+    cfsetospeed(&t, s);
+  }
+}
+
+speed_t nearestSpeed(int32_t bitsPerSecond) {
+  struct Rate {
+    int32_t bits;
+    speed_t code;
+  };
+  static constexpr Rate kRates[] = {
+      {50, B50},         {75, B75},         {110, B110},       {134, B134},
+      {150, B150},       {200, B200},       {300, B300},       {600, B600},
+      {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+      {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+      {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+      {3500000, B3500000}, {4000000, B4000000},
+  };
+  // Nearest by ratio, as a rate a little off is what a UART divisor gives too.
+  const Rate* best = &kRates[0];
+  for (const Rate& r : kRates) {
+    const double want = bitsPerSecond, have = r.bits, was = best->bits;
+    if ((have > want ? have / want : want / have) <= (was > want ? was / want : want / was)) best = &r;
+  }
+  return best->code;
+}
+
 void CallerLine::openStreams(int inFd, int outFd) {
   close();
   in = makeEndpoint(inFd, false);
@@ -135,16 +168,16 @@ void CallerLine::openStreams(int inFd, int outFd) {
   watchCarrierDetect = false;
   dead = false;
   head = count = 0;
-  if (saveAndRaw(inFd, savedIn, false, 0))
+  if (saveAndSet(inFd, savedIn, makeRaw))
     rememberForEmergency(kLineSlot, inFd, &savedIn.settings, nullptr);
   const dev_t inDevice = deviceOf(inFd);
   if (outFd != inFd && (inDevice == 0 || deviceOf(outFd) != inDevice) &&
-      saveAndRaw(outFd, savedOut, false, 0))
+      saveAndSet(outFd, savedOut, makeRaw))
     rememberForEmergency(kOutputSlot, outFd, &savedOut.settings, nullptr);
   open = true;
 }
 
-void CallerLine::openDevice(const PortMapping& mapping, int flow) {
+void CallerLine::openDevice(const PortMapping& mapping, const LineSettings& settings) {
   close();
   const int fd = ::open(mapping.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) config::FATALERROR(config::ERRORTEXT(errno));
@@ -156,8 +189,12 @@ void CallerLine::openDevice(const PortMapping& mapping, int flow) {
   serial = true;
   dead = false;
   head = count = 0;
-  if (saveAndRaw(fd, savedIn, true, flow))
+  const int32_t speed = settings.speed != 0 ? settings.speed : mapping.speed;
+  if (saveAndSet(fd, savedIn, [&](termios& t) { makeSerial(t, settings, speed); })) {
+    // Back to the settings found at the end, but never a hang-up on the close.
+    savedIn.settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
     rememberForEmergency(kLineSlot, fd, &savedIn.settings, nullptr);
+  }
   int bits = 0;
   watchCarrierDetect = !mapping.ignoreCarrier && ioctl(fd, TIOCMGET, &bits) == 0;
   int raise = TIOCM_DTR | TIOCM_RTS;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "services/linux_ports.h"
+#include "services/machine.h"
 
 namespace services::linuxmachine {
 
@@ -49,9 +50,10 @@ struct CallerLine {
 
   // The line on two descriptors (standard input and output in the door).
   void openStreams(int inFd, int outFd);
-  // A serial device: raw 8N1, the flow-control mode, DTR and RTS raised.
-  // A device that cannot be opened is a fatal error.
-  void openDevice(const PortMapping& mapping, int flow);
+  // A serial device: raw, the data format and flow control asked for, the
+  // speed when one is given, DTR and RTS raised. A device that cannot be
+  // opened is a fatal error.
+  void openDevice(const PortMapping& mapping, const LineSettings& settings);
   void close();  // puts the line back as it was; safe to repeat
 
   void pump();   // takes whatever has arrived into the buffer
@@ -75,5 +77,14 @@ struct CallerLine {
 // Raw settings for a line: no echo, no line editing, no signal keys, no CR
 // or LF translation, 8 bits.
 void makeRaw(termios& t);
+
+// Settings for a serial device: raw, the data bits, parity and stop bits,
+// local mode (carrier is read from the modem status instead), the flow
+// control (1 XON/XOFF, 2 RTS/CTS, any other nonzero both), and the speed
+// when it is not 0. Never a hang-up on close: the BBS takes the caller back.
+void makeSerial(termios& t, const LineSettings& settings, int32_t speed);
+
+// The terminal speed nearest to a bit rate.
+speed_t nearestSpeed(int32_t bitsPerSecond);
 
 }  // namespace services::linuxmachine

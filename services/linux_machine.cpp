@@ -99,12 +99,12 @@ void restoreAtExit() {
 
 class LinuxMachine final : public Machine {
  public:
-  void lineOpen(int port, int flow) override {
+  void lineOpen(int port, const LineSettings& settings) override {
     const PortMapping mapping = lookUpPort(port);
     if (mapping.device.empty())
       state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
     else
-      state.line.openDevice(mapping, flow);
+      state.line.openDevice(mapping, settings);
     state.line.checkpoint = checkpoint;
     // Caller bytes never become local keys: no sysop terminal on the line's device.
     if (state.terminal.present() && state.line.usesDevice(state.terminal.device())) {

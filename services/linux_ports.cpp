@@ -48,8 +48,15 @@ PortMapping findPort(const std::string& settings, int port) {
     PortMapping m;
     if (!(words >> m.device)) continue;
     std::string option;
-    while (words >> option)
-      if (sameLetters(option, "IGNORE-CARRIER")) m.ignoreCarrier = true;
+    while (words >> option) {
+      if (sameLetters(option, "IGNORE-CARRIER")) {
+        m.ignoreCarrier = true;
+      } else if (option.size() > 6 && sameLetters(option.substr(0, 6), "SPEED=")) {
+        const std::string value = option.substr(6);
+        if (value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
+          m.speed = std::stoi(value);
+      }
+    }
     found = m;  // the last line for a port counts
   }
   return found;

@@ -4,9 +4,13 @@
 //   # a comment
 //   COM1=/dev/ttyS0
 //   COM2=/dev/ttyUSB0 ignore-carrier
-// "ignore-carrier" is for a device that does not report carrier detect.
-// Blank lines, comments and lines of another form are passed over.
+//   COM3=/dev/ttyS2 speed=57600
+// "ignore-carrier" is for a device that does not report carrier detect;
+// "speed=N" sets the line's speed when the door opens it (without it the
+// speed is left as the BBS or the system set it). Blank lines, comments,
+// lines of another form and words not understood are passed over.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace services::linuxmachine {
@@ -16,6 +20,7 @@ constexpr const char kPortsFile[] = "quilbord.ports";
 struct PortMapping {
   std::string device;        // empty: standard input and output
   bool ignoreCarrier = false;
+  int32_t speed = 0;         // bit/s; 0 leaves the speed as it is
 };
 
 // The mapping of one port in the text of a settings file.

@@ -9,12 +9,22 @@
 
 namespace services {
 
+// How COMOPEN asks for the line to be set. A serial device takes them; a
+// pseudo-terminal, pipe or socket is always 8 bits and has no speed.
+struct LineSettings {
+  int dataBits = 8;   // 7 or 8
+  int parity = 0;     // 0 none, 1 odd, 2 even
+  int stopBits = 1;   // 2, anything else 1
+  int32_t speed = 0;  // bit/s; 0 leaves the line as it was
+  int flow = 0;       // 0 none, 1 XON/XOFF, 2 RTS/CTS, any other both
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
 
   // Caller's line. open() with port 0 is never called (the services keep "not open").
-  virtual void lineOpen(int port, int flow) = 0;
+  virtual void lineOpen(int port, const LineSettings& settings) = 0;
   virtual void lineClose() = 0;
   virtual bool lineWaiting() = 0;                       // a received byte waits
   virtual uint8_t lineRead() = 0;                       // only after lineWaiting()

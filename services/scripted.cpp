@@ -85,7 +85,7 @@ class ScriptedMachine final : public Machine {
     tick(1);
   }
 
-  void lineOpen(int, int) override { open = true; }
+  void lineOpen(int, const LineSettings&) override { open = true; }
   void lineClose() override { open = false; }
   bool lineWaiting() override {
     deliver();

@@ -127,14 +127,14 @@ void RESETSERVICES() {
 
 // --- Serial driver -------------------------------------------------------
 
-void COMOPEN(int16_t port, int16_t& irq, int16_t, int16_t, int16_t, int32_t, int16_t flow,
-             int16_t) {
+void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16_t stopbits,
+             int32_t speed, int16_t flow, int16_t) {
   (void)irq;
   if (port == 0) {
     state.portOpen = false;
     return;
   }
-  MACHINE().lineOpen(port, flow);
+  MACHINE().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow});
   state.portOpen = true;
 }
 
