@@ -118,7 +118,8 @@ Terminal OPENPOSIXTERMINAL() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // SIGABRT too: an uncaught exception must not leave the terminal raw.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) sigaction(sig, &sa, nullptr);
   setRaw();
   std::atexit(restoreNow);
   return Terminal{writeBytes, readByte};
