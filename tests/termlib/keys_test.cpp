@@ -245,15 +245,31 @@ TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
   }
 }
 
-// A minute given at once after the start must not put the call start ahead of
-// the clock: that would read as a call begun before midnight, a day used up.
+// Minutes given beyond the time used so far must not put the call start ahead
+// of the clock: that would read as a call begun before midnight, a day used up.
 TEST_F(Keys, AMinuteGivenEarlyInTheCallDoesNotEndIt) {
-  start();
-  scripted::altKey(131);
-  termlib::HOTKEYPOLL();
-  EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
-  EXPECT_EQ(scripted::row(25).substr(71, 9), " 31 min. ");  // 30 minutes and the gained one
-  EXPECT_FALSE(contains(scripted::sent(), messages[19]));
+  const struct {
+    const char* name;
+    int32_t intoTheCall;  // ticks
+    int presses;
+  } cases[] = {
+      {"one minute at once", 0, 1},
+      {"three minutes two minutes into the call", 2 * 1092, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted::install();
+    start();
+    scripted::advance(c.intoTheCall);
+    for (int i = 0; i < c.presses; ++i) {
+      scripted::altKey(131);
+      termlib::HOTKEYPOLL();
+    }
+    EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
+    // 30 minutes less the time used, and the minutes given.
+    EXPECT_EQ(scripted::row(25).substr(71, 9), " 31 min. ");
+    EXPECT_FALSE(contains(scripted::sent(), messages[19]));
+  }
 }
 
 // A call begun just before midnight: the start may move past the day's last tick.
