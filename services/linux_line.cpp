@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,12 +102,6 @@ bool saveAndSet(int fd, SavedTerminal& saved, Change change) {
   return true;
 }
 
-dev_t deviceOf(int fd) {
-  struct stat st{};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
-  return st.st_rdev;
-}
-
 }  // namespace
 
 void makeRaw(termios& t) {
@@ -118,6 +113,19 @@ void makeRaw(termios& t) {
   t.c_cflag |= CS8 | CREAD;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+}
+
+dev_t terminalDevice(int fd) {
+  struct stat st{};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  // /dev/tty and /dev/console stand for another terminal: ask for the real one.
+  unsigned int real = 0;
+  if (isatty(fd) && ioctl(fd, TIOCGDEV, &real) == 0) {
+    const unsigned int major = (real & 0xFFF00u) >> 8;
+    const unsigned int minor = (real & 0xFFu) | ((real >> 12) & 0xFFF00u);
+    return makedev(major, minor);
+  }
+  return st.st_rdev;
 }
 
 void makeSerial(termios& t, const LineSettings& settings, int32_t speed) {
@@ -170,8 +178,8 @@ void CallerLine::openStreams(int inFd, int outFd) {
   head = count = 0;
   if (saveAndSet(inFd, savedIn, makeRaw))
     rememberForEmergency(kLineSlot, inFd, &savedIn.settings, nullptr);
-  const dev_t inDevice = deviceOf(inFd);
-  if (outFd != inFd && (inDevice == 0 || deviceOf(outFd) != inDevice) &&
+  const dev_t inDevice = terminalDevice(inFd);
+  if (outFd != inFd && (inDevice == 0 || terminalDevice(outFd) != inDevice) &&
       saveAndSet(outFd, savedOut, makeRaw))
     rememberForEmergency(kOutputSlot, outFd, &savedOut.settings, nullptr);
   open = true;
@@ -321,7 +329,7 @@ int CallerLine::inputFd() const { return open && !dead && count < kReceiveBuffer
 
 bool CallerLine::usesDevice(dev_t device) const {
   if (!open || device == 0) return false;
-  return deviceOf(in.original) == device || deviceOf(out.original) == device;
+  return terminalDevice(in.original) == device || terminalDevice(out.original) == device;
 }
 
 }  // namespace services::linuxmachine

@@ -84,6 +84,10 @@ void makeRaw(termios& t);
 // when it is not 0. Never a hang-up on close: the BBS takes the caller back.
 void makeSerial(termios& t, const LineSettings& settings, int32_t speed);
 
+// The device a descriptor is on (0 when it is no character device); for
+// /dev/tty the terminal it stands for.
+dev_t terminalDevice(int fd);
+
 // The terminal speed nearest to a bit rate.
 speed_t nearestSpeed(int32_t bitsPerSecond);
 

@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kStalledWriteMs = 250;  // a screen that takes nothing this long is skipped
 
-dev_t deviceOfFd(int fd) {
-  struct stat st{};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
-  return st.st_rdev;
-}
-
 int openTerminal(const char* path) {
   return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
@@ -37,10 +31,10 @@ void SysopTerminal::choose(bool caller, const CallerLine& line) {
     if (const char* name = ttyname(STDIN_FILENO)) t = openTerminal(name);
   }
   if (t >= 0 && caller) {
-    const dev_t d = deviceOfFd(t);
+    const dev_t d = terminalDevice(t);
     // Before the line is open it will be standard input and output.
     const bool callersOwn = line.open ? line.usesDevice(d)
-                                      : d == deviceOfFd(STDIN_FILENO) || d == deviceOfFd(STDOUT_FILENO);
+                                      : d == terminalDevice(STDIN_FILENO) || d == terminalDevice(STDOUT_FILENO);
     if (callersOwn) {
       ::close(t);
       t = -1;
@@ -62,7 +56,7 @@ void SysopTerminal::forget() {
   decided = false;
 }
 
-dev_t SysopTerminal::device() const { return deviceOfFd(fd); }
+dev_t SysopTerminal::device() const { return terminalDevice(fd); }
 
 void SysopTerminal::take() {
   if (fd < 0 || taken) return;

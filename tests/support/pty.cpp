@@ -111,8 +111,11 @@ Process::Process(const Options& o) {
       fcntl(s, F_SETFD, FD_CLOEXEC);
       termios t;
       tcgetattr(s, &t);
-      cfmakeraw(&t);
-      tcsetattr(s, TCSANOW, &t);
+      if (o.callerRaw) {
+        cfmakeraw(&t);
+        tcsetattr(s, TCSANOW, &t);
+      }
+      callerInitial_ = t;
       callerRead_ = callerWrite_ = m;
       callerSlave_ = s;
       childIn = childOut = s;
@@ -137,6 +140,7 @@ Process::Process(const Options& o) {
       if (login_tty(sysopSlave) != 0) _exit(125);  // new session, stdio on the pty
     } else {
       setsid();
+      if (o.callerControlling && o.caller == CallerLine::pty) ioctl(childIn, TIOCSCTTY, 0);
       dup2(o.caller == CallerLine::none ? devNull : childIn, 0);
       dup2(o.caller == CallerLine::none ? outPipe[1] : childOut, 1);
       dup2(outPipe[1], 2);
@@ -303,6 +307,12 @@ ExitStatus Process::waitExit(int timeoutMs) {
 termios Process::sysopTermios() const {
   termios t{};
   if (sysopSlave_ < 0 || tcgetattr(sysopSlave_, &t) != 0) fail("tcgetattr");
+  return t;
+}
+
+termios Process::callerTermios() const {
+  termios t{};
+  if (callerSlave_ < 0 || tcgetattr(callerSlave_, &t) != 0) fail("tcgetattr");
   return t;
 }
 

@@ -16,7 +16,7 @@ enum class CallerLine {
   none,        // stdin/stdout are the sysop's terminal (or /dev/null without one)
   socketpair,  // one bidirectional socket
   pipes,       // a pipe in each direction
-  pty,         // a second pseudo-terminal, set raw before the child starts
+  pty,         // a second pseudo-terminal, set raw before the child starts (see callerRaw)
 };
 
 struct Options {
@@ -30,6 +30,11 @@ struct Options {
   int rows = 25;
   int cols = 80;
   CallerLine caller = CallerLine::none;
+  // Caller on a pty only: false leaves its terminal in the default (cooked)
+  // mode, as a BBS hands it over; true makes the caller's pty the child's
+  // controlling terminal (needs sysopTerminal = false), as under BBS software.
+  bool callerRaw = true;
+  bool callerControlling = false;
 };
 
 struct ExitStatus {
@@ -84,6 +89,11 @@ class Process {
   // echo, signals, input and output processing, VMIN/VTIME) are as before.
   bool terminalRestored() const;
 
+  // The caller's pty settings now, and before the child started (caller on a
+  // pty only; readable until closeCaller()).
+  termios callerTermios() const;
+  const termios& initialCallerTermios() const { return callerInitial_; }
+
  private:
   bool waitFor(const std::function<bool()>& done, int timeoutMs);
   void readInto(int fd, std::string& into, bool& atEnd);
@@ -102,6 +112,7 @@ class Process {
   std::string sysop_;
   std::string caller_;
   termios initial_{};
+  termios callerInitial_{};
 };
 
 }  // namespace testpty

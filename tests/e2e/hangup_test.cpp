@@ -1,0 +1,123 @@
+// The caller goes away: the other side closes the line, or the BBS sends
+// SIGHUP. The real door takes its carrier-loss path and returns code 0 at
+// once. Under BBS software the caller's terminal is the door's controlling
+// terminal: then there is no sysop's terminal, and the caller's bytes never
+// act as the sysop's keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/pty.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using testpty::CallerLine;
+using testpty::Options;
+using testpty::Process;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+constexpr char kAddQuestion[] = "Ya wanna add a line? ";
+constexpr int kWait = 15000;     // only bounds a hang
+constexpr int kPromptMs = 3000;  // the notice's pause of about a second, and a margin for a slow machine
+
+std::string doorSys() {
+  std::vector<std::string> lines(20, "");
+  lines[0] = "COM1:";
+  lines[1] = "38400";
+  lines[9] = "Hang Upper";
+  lines[18] = "30";
+  lines[19] = "GR";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string logText() { return readFile("quilbord.log"); }
+
+struct Way {
+  const char* what;
+  CallerLine line;
+  bool controlling;  // the caller's pty is the controlling terminal
+  bool bySignal;     // SIGHUP instead of closing the line
+};
+
+class Hangup : public testing::TestWithParam<Way> {
+ protected:
+  testsupport::TempDir dir;
+  void SetUp() override {
+    writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+    writeFile("DOOR.SYS", doorSys());
+  }
+};
+
+TEST_P(Hangup, DoorEndsPromptlyWithCodeZero) {
+  const Way& w = GetParam();
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  o.args = {"DOOR.SYS"};
+  o.sysopTerminal = false;
+  o.caller = w.line;
+  o.callerControlling = w.controlling;
+  Process p(o);
+  ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
+
+  const auto start = std::chrono::steady_clock::now();
+  if (w.bySignal)
+    p.sendSignal(SIGHUP);
+  else
+    p.closeCaller();
+  const auto end = p.waitExit(kWait);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(end.exited) << "signal " << end.signal << "\n" << p.sysopOutput();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(ms, kPromptMs);
+  // The carrier-loss path, not the normal end.
+  EXPECT_EQ(logText().find("Program ended"), std::string::npos) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Hangup,
+    testing::Values(Way{"socket_closed", CallerLine::socketpair, false, false},
+                    Way{"pipes_closed", CallerLine::pipes, false, false},
+                    Way{"terminal_closed", CallerLine::pty, false, false},
+                    Way{"controlling_terminal_closed", CallerLine::pty, true, false},
+                    Way{"sighup_on_a_socket", CallerLine::socketpair, false, true},
+                    Way{"sighup_on_a_terminal", CallerLine::pty, true, true}),
+    [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.what); });
+
+TEST(Headless, CallerOnTheControllingTerminalHasNoHotKeys) {
+  testsupport::TempDir dir;
+  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+  writeFile("DOOR.SYS", doorSys());
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  o.args = {"DOOR.SYS"};
+  o.sysopTerminal = false;
+  o.caller = CallerLine::pty;
+  o.callerControlling = true;
+  Process p(o);
+  ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
+  // Alt-X and Alt-H as a terminal sends them: to the door they are the
+  // caller's bytes ESC x and ESC h, never the sysop's hang-up or exit.
+  p.sendCaller("\x1bx\x1bh");
+  p.sendCaller("y");
+  ASSERT_TRUE(p.waitCallerText("Yes", kWait)) << p.callerOutput();
+  EXPECT_TRUE(p.running());
+  p.sendCaller("\r");
+  ASSERT_TRUE(p.waitCallerText("Choose a color", kWait)) << p.callerOutput();
+  // Nothing was drawn for a sysop: no alternate screen anywhere.
+  EXPECT_EQ(p.sysopOutput().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(p.callerOutput().find("\x1b[?1049h"), std::string::npos);
+  p.closeCaller();
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+}
+
+}  // namespace
