@@ -214,6 +214,15 @@ TEST_F(DropFile, PcboardIsReadAsBinary) {
   expectFields({"JOHN SMITH", "2400", "1", "", "26", "", ""}, "Ctrl-Z as data");
 
   door::RESETCALL();
+  b = pcboard(127);
+  b[109] = '\xff';  // the minutes are unsigned: 65535, not -1
+  b[110] = '\xff';
+  b.replace(84, 25, std::string(25, ' '));  // a name of blanks only
+  write("PCBOARD.SYS", b);
+  ASSERT_TRUE(read("PCBOARD.SYS"));
+  expectFields({"", "2400", "1", "1", "65535", "", ""}, "largest minutes");
+
+  door::RESETCALL();
   write("PCBOARD.SYS", pcboard(100));  // too short for the name and the rest
   ASSERT_TRUE(read("PCBOARD.SYS"));
   expectFields({"", "2400", "", "1", "", "", ""}, "short");

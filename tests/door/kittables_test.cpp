@@ -43,19 +43,50 @@ TEST_F(KitTables, CallerTextsCarryTheCapitalisedName) {
   EXPECT_EQ(m[35], "57");
 }
 
-TEST_F(KitTables, FixedTextsByteForByte) {
+TEST_F(KitTables, EveryMessageByteForByte) {
+  door::call.USERNAME = "Jo Bloggs";
+  door::call.LOCATION = "Nowhere";
+  door::call.BAUDTEXT = "0 BAUD,N,8,1";
+  door::call.COMPORT = "0";
+  door::call.EMULCODE = "1";
+  door::call.MINUTESTEXT = "30";
   door::BUILDKITTABLES(0);
-  const auto& m = door::kit.msg;
-  EXPECT_EQ(m[1], "\x0c\r\n\r\nSysop Chat Mode Entered...");
-  EXPECT_EQ(m[2], "\xfe ESC to End Chat Mode\r\n");
-  EXPECT_EQ(m[7], "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.");
-  EXPECT_EQ(m[19], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
-  EXPECT_EQ(m[25], " Paused   ");
-  EXPECT_EQ(m[27], "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
-  EXPECT_EQ(m[29], "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n");
-  EXPECT_EQ(m[36], "Local Mode");
-  EXPECT_EQ(m[37], " min. ");
-  EXPECT_EQ(m[24], "") << "the main flow sets the title";
+  // Entries the library never reads (4, 5, 9-13, 16, 20-23) and the title (24),
+  // which the main flow sets later, are left empty.
+  const char* const want[38] = {
+      nullptr,
+      "\x0c\r\n\r\nSysop Chat Mode Entered...",
+      "\xfe ESC to End Chat Mode\r\n",
+      "\r\nHello Jo Bloggs, this is the Sysop.\r\n",
+      "",
+      "",
+      "\r\n\r\nSysop Chat Mode Ended.\r\n",
+      "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.",
+      "\r\n**** User inactivity timeout, Hanging Up...",
+      "", "", "", "", "",
+      " Hanging Up...",
+      "No Carrier, Communication Lost.",
+      "",
+      "  Returning to BBS...",
+      "Exceeded  ",
+      "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n",
+      "", "", "", "",
+      "",
+      " Paused   ",
+      "\r\nThe Sysop has shelled to DOS...",
+      "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door",
+      "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!",
+      "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n",
+      "Jo Bloggs",
+      "Nowhere",
+      "0 BAUD,N,8,1",
+      "0",
+      "1",
+      "30",
+      "Local Mode",
+      " min. ",
+  };
+  for (int k = 1; k <= 37; ++k) EXPECT_EQ(door::kit.msg[k], want[k]) << "message " << k;
 }
 
 TEST_F(KitTables, ParametersInTableOrder) {

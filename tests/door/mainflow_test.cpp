@@ -123,10 +123,12 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
   services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
   EXPECT_EQ(exitCodeOf(door::RUNCALL), 0);
 
-  const std::vector<std::string> texts = logTexts();
-  ASSERT_GE(texts.size(), 3u);
-  EXPECT_EQ(texts.back(), "Debug: Program ended. Returned to BBS.");
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "User entered no line."), texts.end());
+  // A first call: the data file is opened twice, as it is created on the way.
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{
+                            "Quillboard opened, command: Local Mode", "User Name: Local User",
+                            "Debug: Opened Quillboard Data File", "Debug: Opened Quillboard Data File",
+                            "Debug: Displayed ANSi", "User entered no line.",
+                            "Debug: Program ended. Returned to BBS."}));
 }
 
 TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {

@@ -100,8 +100,15 @@ TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
     return p.waitCaller([&](const std::string& out) { return countOf(out, text) >= times; }, kWait);
   };
 
-  // The first wall of a new install.
-  ASSERT_TRUE(seen(kAddQuestion, 1)) << p.sysopOutput();
+  // The first wall of a new install, up to the preset answer after the question.
+  ASSERT_TRUE(p.waitCaller(
+      [](const std::string& out) {
+        VtScreen screen;
+        screen.feedCp437(out);
+        return screen.row(18).find("Ya wanna add a line? No") != std::string::npos;
+      },
+      kWait))
+      << p.sysopOutput();
   {
     VtScreen screen;
     screen.feedCp437(p.callerOutput());
@@ -173,7 +180,8 @@ TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
                 "not kept", "Line not saved.", "Debug: Opened Quillboard Data File",
                 "Debug: Displayed ANSi", "User entered no line.",
                 "Debug: Program ended. Returned to BBS."}));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "quilbord.cfg"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "quilbord.cfg"), 3085u) << "created with the defaults";
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "quilbord.qwb"), 682u) << "a shorter slot 6 does not shrink it";
 }
 
 TEST_F(Call, CallerOnPipesIsServedTheSame) {
@@ -261,10 +269,13 @@ TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
 
   // An empty command line is local mode: the stored author is the call's name.
   EXPECT_EQ(slot(dir.path(), 6), std::string("from the sysop\x12Unknown\x14") + "14");
-  const std::vector<std::string> log = logEntries(dir.path());
-  EXPECT_EQ(log[0], "Quillboard opened, command: Local Mode");
-  EXPECT_EQ(log[1], "User Name: Local User");
-  EXPECT_EQ(log.back(), "Debug: Program ended. Returned to BBS.");
+  EXPECT_EQ(logEntries(dir.path()),
+            (std::vector<std::string>{
+                "Quillboard opened, command: Local Mode", "User Name: Local User",
+                "Debug: Opened Quillboard Data File", "Debug: Opened Quillboard Data File",
+                "Debug: Displayed ANSi", "User entered Line:", "from the sysop", "Line Saved.",
+                "Debug: Opened Quillboard Data File", "Debug: Displayed ANSi", "User entered no line.",
+                "Debug: Program ended. Returned to BBS."}));
 }
 
 }  // namespace
