@@ -32,7 +32,9 @@ std::string ERRORTEXT(int err) {
     case EDQUOT:
     case EFBIG: return "Disk full";
     case ENXIO:
-    case ENODEV: return "Disk not ready";
+    case ENODEV:
+    case ENOMEDIUM: return "Disk not ready";
+    case EMEDIUMTYPE: return "Disk-media error";
     case EIO: return "Device I/O error";
     case ENAMETOOLONG:
     case EINVAL:

@@ -261,6 +261,8 @@ TEST(FileErrorText, NamesTheCommonFailures) {
   EXPECT_EQ(config::FILEERRORTEXT(EMFILE, "x"), "Too many files");
   EXPECT_EQ(config::FILEERRORTEXT(EIO, "x"), "Device I/O error");
   EXPECT_EQ(config::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
+  EXPECT_EQ(config::FILEERRORTEXT(ENOMEDIUM, "x"), "Disk not ready");
+  EXPECT_EQ(config::FILEERRORTEXT(EMEDIUMTYPE, "x"), "Disk-media error");
 }
 
 }  // namespace
