@@ -344,6 +344,19 @@ std::string upperCase(std::string s) {
   return s;
 }
 
+// The sysop's switch: "/LOCAL" as a word of its own. Linux paths are written
+// with forward slashes, so a path through a directory such as /usr/local must
+// stay a drop-file path and never turn the call into local mode.
+bool hasLocalSwitch(const std::string& upper) {
+  size_t at = 0;
+  while (at < upper.size()) {
+    const size_t end = std::min(upper.find(' ', at), upper.size());
+    if (upper.compare(at, end - at, "/LOCAL") == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 void setLocalMode() {
   call.DROPPATH = "No file Name";
   call.USERNAME = "Unknown";
@@ -392,7 +405,7 @@ void READDROPFILE() {
   call.DROPTYPE = -1;
   call.DROPREAD = 0;
 
-  if (call.DROPPATH.empty() || contains(call.DROPPATH, "/LOCAL")) {
+  if (call.DROPPATH.empty() || hasLocalSwitch(call.DROPPATH)) {
     setLocalMode();
     return;
   }

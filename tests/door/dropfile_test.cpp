@@ -254,7 +254,7 @@ TEST_F(DropFile, LowerCasePathIsRecognisedUpperCasedButOpenedAsGiven) {
 
 TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
   write("DOOR.SYS", joined(kDoorSys, "\r\n"));
-  for (const char* line : {"", "   ", "/LOCAL", "/local", "DOOR.SYS /Local", "x/LOCALy"}) {
+  for (const char* line : {"", "   ", "/LOCAL", "/local", "DOOR.SYS /Local", "/LOCAL DOOR.SYS", "DOOR.SYS  /LOCAL "}) {
     door::RESETCALL();
     ASSERT_TRUE(read(line)) << line;
     EXPECT_EQ(door::call.DROPTYPE, 0) << line;
@@ -262,6 +262,21 @@ TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
     EXPECT_EQ(door::call.DROPPATH, "No file Name") << line;
     EXPECT_EQ(door::call.LOCATION, "Nowhere") << line;
     expectFields({"Unknown", "0 BAUD,N,8,1", "0", "1", "30", "32768", ""}, line);
+  }
+}
+
+TEST_F(DropFile, APathThroughALocalDirectoryIsStillADropFile) {
+  write("usr/local/bbs/DOOR.SYS", joined(kDoorSys, "\r\n"));
+  write("local/DOOR.SYS", joined(kDoorSys, "\r\n"));
+  for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir_ / "local" / "DOOR.SYS").string()}) {
+    door::RESETCALL();
+    ASSERT_TRUE(read(line)) << line;
+    EXPECT_EQ(door::call.DROPTYPE, 2) << line;
+    EXPECT_EQ(door::call.USERNAME, "JOHN SMITH") << line;
+  }
+  for (const char* line : {"/LOCALX", "x/LOCAL", "DOOR.SYS/LOCAL"}) {
+    door::RESETCALL();
+    EXPECT_FALSE(read(line)) << line << ": not the switch, and no such file";
   }
 }
 
