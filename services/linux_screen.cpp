@@ -68,10 +68,13 @@ void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     view.atRow = view.atColumn = 1;
     view.pen = -1;
-    view.cursorVisible = !next.cursorShown;  // forces the cursor state out below
   }
   const int rows = view.rows < kRows ? view.rows : kRows;
   const int columns = view.columns < kColumns ? view.columns : kColumns;
+  const bool inside = next.cursorRow >= 1 && next.cursorRow <= rows && next.cursorColumn >= 1 &&
+                      next.cursorColumn <= columns;
+  const bool visible = next.cursorShown && inside;
+  if (full) view.cursorVisible = !visible;  // the cursor's state is always sent after a full drawing
   const auto& glyph = glyphs();
 
   for (int r = 0; r < rows; ++r) {
@@ -95,9 +98,6 @@ void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
     }
   }
 
-  const bool inside = next.cursorRow >= 1 && next.cursorRow <= rows && next.cursorColumn >= 1 &&
-                      next.cursorColumn <= columns;
-  const bool visible = next.cursorShown && inside;
   if (inside) moveTo(view, next.cursorRow, next.cursorColumn, out);
   if (visible != view.cursorVisible) {
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
