@@ -1,6 +1,6 @@
-// However the real door ends, the sysop's terminal is given back as it was:
-// its modes, the normal screen, default colours and a visible cursor; and a
-// caller's terminal too.
+// The sysop's terminal under the real door: however the door ends, it is
+// given back as it was (its modes, the normal screen, default colours and a
+// visible cursor; and a caller's terminal too); a resize redraws what fits.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +9,7 @@
 
 #include "support/pty.h"
 #include "support/tempdir.h"
+#include "support/vtscreen.h"
 
 namespace {
 
@@ -99,6 +100,59 @@ TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
   EXPECT_EQ(now.c_lflag, was.c_lflag);
   EXPECT_EQ(now.c_iflag, was.c_iflag);
   EXPECT_EQ(now.c_oflag, was.c_oflag);
+}
+
+TEST(SysopScreen, ResizeRedrawsWhatFitsAndTheWholeScreenAgainAfter) {
+  testsupport::TempDir dir;
+  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  Process p(o);
+  auto shows = [&](int rows, int cols, int row, const std::string& text) {
+    return p.waitSysop(
+        [&](const std::string& out) {
+          testpty::VtScreen screen(rows, cols);
+          screen.feed(out);  // what was drawn for the old size is cleared by the redrawing
+          return screen.row(row).find(text) != std::string::npos;
+        },
+        kWait);
+  };
+  ASSERT_TRUE(shows(25, 80, 25, "Local User")) << p.sysopOutput();
+  ASSERT_TRUE(shows(25, 80, 18, "No")) << p.sysopOutput();
+
+  // Drawn for 80x25, the screen would show the status line on row 20 and the
+  // ends of the rows piled up in column 60: the redrawing shows neither.
+  p.resizeSysop(20, 60);
+  auto redrawn = [](const std::string& out) {
+    testpty::VtScreen screen(20, 60);
+    screen.feed(out);
+    return screen.row(20).empty() && screen.text(3, 60, 1) == "\u2550";
+  };
+  ASSERT_TRUE(p.waitSysop(redrawn, kWait)) << p.sysopOutput();
+  {
+    testpty::VtScreen screen(20, 60);
+    screen.feed(p.sysopOutput());
+    EXPECT_EQ(screen.row(1), std::string(16, ' ') + "Quillboard v1.0 (c) 2006 Ferngate Developmen")
+        << screen.dump();
+    EXPECT_NE(screen.row(18).find("Ya wanna add a line? No"), std::string::npos) << screen.dump();
+    EXPECT_EQ(screen.row(19), "");
+  }
+
+  p.resizeSysop(25, 80);
+  const size_t before = p.sysopOutput().size();
+  EXPECT_TRUE(p.waitSysop(
+      [&](const std::string& out) {
+        testpty::VtScreen screen;
+        screen.feed(out);
+        return out.size() > before && screen.row(25).find("Local User") != std::string::npos &&
+               screen.text(3, 80, 1) == "\u2557";
+      },
+      kWait))
+      << p.sysopOutput();
+  p.sendSignal(SIGTERM);
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_TRUE(p.terminalRestored());
 }
 
 }  // namespace

@@ -249,6 +249,13 @@ bool Process::running() {
   return !ended_;
 }
 
+void Process::resizeSysop(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (sysopSlave_ < 0 || ioctl(sysopFd_, TIOCSWINSZ, &ws) != 0) fail("resize");
+}
+
 void Process::sendSignal(int sig) {
   if (!ended_) kill(pid_, sig);
 }

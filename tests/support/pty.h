@@ -74,6 +74,9 @@ class Process {
   bool waitCaller(const std::function<bool(const std::string&)>& pred, int timeoutMs = 10000);
   bool waitCallerText(const std::string& needle, int timeoutMs = 10000);
 
+  // Gives the sysop's terminal a new size; the kernel tells the child (SIGWINCH).
+  void resizeSysop(int rows, int cols);
+
   void sendSignal(int sig);
   bool running();  // false once the child has ended (reaps it)
 
