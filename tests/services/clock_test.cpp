@@ -1,0 +1,39 @@
+// The BIOS tick count of the Linux machine: 1193180/65536 ticks a second
+// since local midnight, wrapping there as the PC's count does.
+#include <gtest/gtest.h>
+
+#include "services/linux_clock.h"
+
+namespace {
+
+using services::linuxmachine::kTicksPerDay;
+using services::linuxmachine::msToNextTick;
+using services::linuxmachine::ticksAt;
+
+constexpr int64_t kSecond = 1'000'000'000;
+
+TEST(LinuxTicks, CountFromMidnightAtThePcRate) {
+  struct Case {
+    int64_t nanos;
+    int32_t ticks;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {54'925'000, 0},                 // just before the first tick
+      {54'926'000, 1},                 // 65536/1193180 s is 54.9254 ms
+      {kSecond, 18},
+      {3600 * kSecond, 65543},         // an hour
+      {12 * 3600 * kSecond, 786520},   // noon: half the day
+      {86400 * kSecond - 1, kTicksPerDay - 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ticksAt(c.nanos), c.ticks) << c.nanos;
+}
+
+TEST(LinuxTicks, DayHasTheBiosCountAndTheNextTickIsNeverNow) {
+  EXPECT_EQ(kTicksPerDay, 0x1800B0);
+  const int64_t ms = msToNextTick();
+  EXPECT_GE(ms, 1);
+  EXPECT_LE(ms, 56);
+}
+
+}  // namespace
