@@ -71,6 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"sighup_the_terminal_went_away", SIGHUP, 128 + SIGHUP}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.what); });
 
+TEST(SysopTerminalAfterAFatalError, IsRestoredBeforeTheReport) {
+  testsupport::TempDir dir;  // no picture: the wall's first pass fails
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  Process p(o);
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_NE(end.code, 0);
+  EXPECT_TRUE(p.terminalRestored());
+  const std::string& out = p.sysopOutput();
+  const size_t report = out.find("File not found");
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_TRUE(screenGivenBack(out.substr(0, report))) << "the report is on the normal screen";
+}
+
 TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
   testsupport::TempDir dir;
   writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
