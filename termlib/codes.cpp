@@ -97,7 +97,9 @@ std::string CENTERTEXT(const std::string& text) {
     if (!fits) return text;
     return std::string{kEsc, '['} + NUMTEXT(static_cast<int16_t>(k - 1)) + "C" + text;
   }
-  return "\r" + std::string(static_cast<size_t>(fits ? k : 0), ' ') + text;
+  std::string plain = "\r";
+  plain.append(static_cast<size_t>(fits ? k : 0), ' ');
+  return plain + text;
 }
 
 }  // namespace termlib

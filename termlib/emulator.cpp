@@ -39,16 +39,21 @@ bool avatarOn() { return lib.avatarOn != 0; }
 // ---------------------------------------------------------------------------
 // Actions
 
+// Row and column in one number, different for every pair of 16-bit values.
+uint32_t placedKey() {
+  return static_cast<uint32_t>(emu.row) * 65536u + static_cast<uint32_t>(emu.column);
+}
+
 // The one place the cursor is limited to the window; it also recomputes the
 // cell offset the printing path advances.
+
 void placeCursor() {
   if (emu.row < emu.top) emu.row = emu.top;
   if (emu.row > emu.bottom) emu.row = emu.bottom;
   if (emu.column < emu.left) emu.column = emu.left;
   if (emu.column > emu.right) emu.column = emu.right;
   emu.offset = (emu.row - 1) * kRowBytes + (emu.column - 1) * 2;
-  emu.placedRow = emu.row;
-  emu.placedColumn = emu.column;
+  emu.placedAt = placedKey();
 }
 
 uint8_t* cellAt(int row, int column) { return emu.video + (row - 1) * kRowBytes + (column - 1) * 2; }
@@ -85,14 +90,18 @@ void lineFeed() {
   placeCursor();
 }
 
+// Past the right edge the wrap is immediate: the start of the next line.
+[[gnu::noinline]] void wrapLine() {
+  emu.column = emu.left;
+  lineFeed();
+}
+
 // After a cell is stored: the next column, or at once the start of the next line.
 void advance() {
-  emu.placedColumn = ++emu.column;
+  ++emu.column;
+  ++emu.placedAt;
   emu.offset += 2;
-  if (emu.column > emu.right) {
-    emu.column = emu.left;
-    lineFeed();
-  }
+  if (emu.column > emu.right) wrapLine();
 }
 
 void putCell(uint8_t code) {
@@ -158,21 +167,29 @@ void saveCursor() {
 
 void restoreCursor() { moveTo(emu.savedRow, emu.savedColumn); }
 
-void applyGraphicRendition(int16_t value) {
-  uint8_t& a = emu.attribute;
-  if (value == 0) {
-    a = 7;
-  } else if (value == 1) {
-    a |= 0x08;
-  } else if (value == 5) {
-    a |= 0x80;
-  } else if (value == 7) {
-    a = static_cast<uint8_t>((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07));
-  } else if (value >= 30 && value <= 37) {
-    if (!lib.monochrome) a = static_cast<uint8_t>((a & 0xF8) | kColorMap[value - 30]);
-  } else if (value >= 40 && value <= 47) {
-    if (!lib.monochrome) a = static_cast<uint8_t>((a & 0x8F) | kColorMap[value - 40] << 4);
+// One value of an "m" sequence applied to attribute a. Colours first: they
+// are most of what pictures send.
+uint8_t graphicRendition(uint8_t a, int16_t value) {
+  if (value >= 30 && value <= 37) {
+    return lib.monochrome ? a : static_cast<uint8_t>((a & 0xF8) | kColorMap[value - 30]);
   }
+  if (value >= 40 && value <= 47) {
+    return lib.monochrome ? a : static_cast<uint8_t>((a & 0x8F) | kColorMap[value - 40] << 4);
+  }
+  switch (value) {
+    case 0: return 7;
+    case 1: return a | 0x08;  // bright
+    case 5: return a | 0x80;  // blink
+    case 7:                   // reverse, keeping bright and blink
+      return static_cast<uint8_t>((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07));
+    default: return a;
+  }
+}
+
+void applyGraphicRenditions() {
+  uint8_t a = emu.attribute;
+  for (int i = 0; i < emu.count; ++i) a = graphicRendition(a, emu.parameters[i]);
+  emu.attribute = a;
 }
 
 // ^V ^J and ^V ^K: scroll a rectangle, corners limited to the window.
@@ -330,16 +347,25 @@ void backToText(uint8_t code) {
   onText(code);
 }
 
-void onEscape(uint8_t code) {
-  if (code != '[') {
-    backToText(code);  // the ESC itself is dropped
-    return;
-  }
+void startCsi() {
   emu.state = EmulatorState::Csi;
   emu.accumulator = 0;
   emu.digitSeen = false;
   emu.count = 0;
   emu.parameters.fill(1);
+}
+
+void onEscape(uint8_t code) {
+  if (code != '[') {
+    backToText(code);  // the ESC itself is dropped
+    return;
+  }
+  startCsi();
+}
+
+void accumulateDigit(uint8_t code) {
+  emu.accumulator = static_cast<int16_t>(emu.accumulator * 10 + (code - '0'));
+  emu.digitSeen = true;
 }
 
 // An empty parameter stores nothing, so the ones after it move up a place.
@@ -352,21 +378,8 @@ void storeParameter() {
 
 int16_t parameterOrOne(int i) { return emu.parameters[i] == 0 ? 1 : emu.parameters[i]; }
 
-void onCsi(uint8_t code) {
-  if (code >= '0' && code <= '9') {
-    if (emu.accumulator >= kAccumulatorLimit) {
-      backToText(code);
-      return;
-    }
-    emu.accumulator = static_cast<int16_t>(emu.accumulator * 10 + (code - '0'));
-    emu.digitSeen = true;
-    return;
-  }
-  switch (code) {
-    case ';': storeParameter(); return;
-    case 'M': emu.state = EmulatorState::MusicStart; return;  // music: ESC [ M F ... ^N
-    default: break;
-  }
+// The final byte of an ANSI sequence: what the sequence does.
+[[gnu::noinline]] void finishCsi(uint8_t code) {
   emu.state = EmulatorState::Text;  // every other byte ends the sequence
   switch (code) {
     case 'H': case 'f':  // cursor position
@@ -387,10 +400,28 @@ void onCsi(uint8_t code) {
         emu.parameters[0] = 0;
         emu.count = 1;
       }
-      for (int i = 0; i < emu.count; ++i) applyGraphicRendition(emu.parameters[i]);
+      applyGraphicRenditions();
       break;
     case 'n': break;  // status report: nobody to answer
     default: onText(code); break;
+  }
+}
+
+// Parameters: digits, separators, and the music lead-in; everything else ends
+// the sequence.
+void onCsi(uint8_t code) {
+  if (code >= '0' && code <= '9') {
+    if (emu.accumulator >= kAccumulatorLimit) {
+      backToText(code);
+      return;
+    }
+    accumulateDigit(code);
+    return;
+  }
+  switch (code) {
+    case ';': storeParameter(); return;
+    case 'M': emu.state = EmulatorState::MusicStart; return;  // music: ESC [ M F ... ^N
+    default: finishCsi(code); return;
   }
 }
 
@@ -467,26 +498,10 @@ void onPatternCount(uint8_t code) {
   playPattern(code);
 }
 
-}  // namespace
-
-void EMULATORINIT() {
-  emu = Emulator{};
-  const int16_t rows = lib.lastRow;
-  emu.bottom = rows < 1 || rows > 25 ? 25 : rows;
-  emu.video = services::VIDEOMEMORY();
-  emu.row = emu.savedRow = emu.top;
-  emu.column = emu.savedColumn = emu.left;
-  placeCursor();
-}
-
-void EMULATECHAR(uint8_t code) {
+// Every byte the short road in EMULATECHAR does not take.
+[[gnu::noinline]] void interpret(uint8_t code) {
   if (!emu.video) emu.video = services::VIDEOMEMORY();
-  if (emu.row != emu.placedRow || emu.column != emu.placedColumn) placeCursor();
-  // Most bytes are plain text: store the cell and move on.
-  if (emu.state == EmulatorState::Text && kPlain[code] && !emu.insert) {
-    putCell(code);
-    return;
-  }
+  if (placedKey() != emu.placedAt) placeCursor();
   switch (emu.state) {
     case EmulatorState::Text: onText(code); break;
     case EmulatorState::Escape: onEscape(code); break;
@@ -500,6 +515,56 @@ void EMULATECHAR(uint8_t code) {
     case EmulatorState::PatternBytes: onPatternBytes(code); break;
     case EmulatorState::PatternCount: onPatternCount(code); break;
   }
+}
+
+}  // namespace
+
+void EMULATORINIT() {
+  emu = Emulator{};
+  const int16_t rows = lib.lastRow;
+  emu.bottom = rows < 1 || rows > 25 ? 25 : rows;
+  emu.video = services::VIDEOMEMORY();
+  emu.row = emu.savedRow = emu.top;
+  emu.column = emu.savedColumn = emu.left;
+  placeCursor();
+}
+
+void EMULATECHAR(uint8_t code) {
+  // The short road, for the bytes that make up nearly all of a picture: plain
+  // text with the cursor where the emulator left it, and the bytes of colour
+  // codes up to their final letter, which touch neither cursor nor screen.
+  // What they do is what the state functions above do with them.
+  switch (emu.state) {
+    case EmulatorState::Text:
+      if (kPlain[code] && !emu.insert && emu.video && placedKey() == emu.placedAt) {
+        putCell(code);
+        return;
+      }
+      if (code == kEsc) {
+        emu.state = EmulatorState::Escape;
+        return;
+      }
+      break;
+    case EmulatorState::Escape:
+      if (code == '[') {
+        startCsi();
+        return;
+      }
+      break;
+    case EmulatorState::Csi:
+      if (code >= '0' && code <= '9' && emu.accumulator < kAccumulatorLimit) {
+        accumulateDigit(code);
+        return;
+      }
+      if (code == ';') {
+        storeParameter();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  interpret(code);
 }
 
 }  // namespace termlib

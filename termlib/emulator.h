@@ -34,11 +34,14 @@ struct Emulator {
   uint8_t attribute = 7;   // the current attribute, shared with COLORCODE
 
   // Direct writes: the text memory and the cursor's cell in it, computed for
-  // the cursor at placedRow, placedColumn (a cursor moved from outside is
-  // limited to the window and the offset recomputed at the next byte).
+  // the cursor whose row and column placedAt holds (a cursor moved from
+  // outside is limited to the window and the offset recomputed at the next
+  // byte). placedAt is kept apart from offset: both move on every printed
+  // byte, and two neighbours bumped as one wide store make the next byte's
+  // narrow read of placedAt wait.
+  uint32_t placedAt = 1u * 65536u + 1u;
   uint8_t* video = nullptr;
   int offset = 0;
-  int16_t placedRow = 1, placedColumn = 1;
 
   EmulatorState state = EmulatorState::Text;
   bool insert = false;     // AVATAR insert mode

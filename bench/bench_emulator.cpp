@@ -1,0 +1,335 @@
+// Throughput of the local screen emulator over real pictures and pictures made
+// here, the same bytes through libvterm as an 80x25 screen, and the cost of one
+// short SENDTEXT with its status tick on the scripted machine.
+//
+// Goals: the emulator at least five times libvterm's throughput on the same
+// pictures; SENDTEXT of a short text with its tick under one microsecond.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "config/cp437.h"
+#include "services/scripted.h"
+#include "services/services.h"
+#include "termlib/emulator.h"
+#include "termlib/output.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+
+#ifdef QUILL_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace {
+
+namespace scripted = services::scripted;
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// The pictures
+
+struct PictureSet {
+  std::string name;
+  std::vector<std::string> pictures;
+  size_t bytes() const {
+    size_t n = 0;
+    for (const std::string& p : pictures) n += p.size();
+    return n;
+  }
+};
+
+std::string lowerExtension(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Every picture file of the shared folder (not its notes), in name order.
+PictureSet realPictures() {
+  PictureSet set{"art", {}};
+  const fs::path folder = QUILL_ART_DIR;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return set;
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.is_regular_file() && lowerExtension(entry.path()) != ".md") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  for (const fs::path& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    set.pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return set;
+}
+
+// A small fixed generator, so every run draws the same pictures.
+struct Lcg {
+  uint32_t state = 12345;
+  uint32_t next(uint32_t below) {
+    state = state * 1'103'515'245u + 12'345u;
+    return (state >> 16) % below;
+  }
+};
+
+const std::string kEsc = "\x1b";
+
+// A colour change before nearly every cell, as dense shaded art has it.
+std::string denseColours() {
+  Lcg rng;
+  std::string s = kEsc + "[2J";
+  for (int screen = 0; screen < 4; ++screen) {
+    for (int row = 1; row <= 23; ++row) {
+      s += kEsc + "[" + std::to_string(row) + ";1H";
+      for (int column = 0; column < 80; ++column) {
+        if (rng.next(5) != 0) {
+          s += kEsc + "[" + (rng.next(2) ? "1;" : "0;") + "3" + std::to_string(rng.next(8)) + ";4" +
+               std::to_string(rng.next(8)) + "m";
+        }
+        static const char kShades[] = "\xb0\xb1\xb2\xdb\xdc\xdf ";
+        s += kShades[rng.next(7)];
+      }
+    }
+  }
+  return s;
+}
+
+// Lines of plain text that scroll the window many times over.
+std::string longText() {
+  static const char* kWords[] = {"the",  "caller", "left",   "a",     "line",  "on",   "wall",
+                                 "of",   "quill",  "board",  "modem", "night", "door", "sysop",
+                                 "ANSI", "colour", "screen", "text",  "shows", "BBS"};
+  Lcg rng;
+  std::string s;
+  for (int line = 0; line < 400; ++line) {
+    std::string text;
+    while (text.size() < 70) text += std::string(kWords[rng.next(20)]) + ' ';
+    s += text + "\r\n";
+  }
+  return s;
+}
+
+// AVATAR art: attributes, moves, repeated characters and repeated patterns.
+std::string avatarRepeats() {
+  Lcg rng;
+  std::string s = "\x0c";
+  for (int block = 0; block < 300; ++block) {
+    const char row = static_cast<char>(1 + rng.next(23));
+    const char column = static_cast<char>(1 + rng.next(40));
+    s += std::string("\x16\x08") + row + column;
+    s += std::string("\x16\x01") + static_cast<char>(rng.next(256));
+    s += std::string("\x19") + "\xc4" + static_cast<char>(1 + rng.next(30));
+    s += std::string("\x16\x01") + static_cast<char>(rng.next(128));
+    s += std::string("\x16\x19\x02") + "\xcd\xcb" + static_cast<char>(1 + rng.next(15));
+    s += " quill ";
+  }
+  return s;
+}
+
+// The sets by number: the shared folder's pictures, then ours one by one.
+const PictureSet& pictureSet(int which) {
+  static const PictureSet sets[] = {realPictures(),
+                                    {"colours", {denseColours()}},
+                                    {"text", {longText()}},
+                                    {"avatar", {avatarRepeats()}}};
+  return sets[which];
+}
+constexpr int kSets = 4;
+
+// ---------------------------------------------------------------------------
+// Our emulator
+
+void startEmulator() {
+  scripted::install();
+  termlib::RESETLIBRARY();
+  termlib::lib.lastRow = 23;
+  termlib::lib.avatarOn = 1;
+  termlib::EMULATORINIT();
+}
+
+void Emulator(benchmark::State& state, int which) {
+  const PictureSet& set = pictureSet(which);
+  if (set.pictures.empty()) {
+    state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
+    return;
+  }
+  startEmulator();
+  for (auto _ : state) {
+    for (const std::string& picture : set.pictures) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
+      const size_t n = picture.size();
+      for (size_t i = 0; i < n; ++i) termlib::EMULATECHAR(bytes[i]);
+    }
+    benchmark::DoNotOptimize(services::VIDEOMEMORY()[0]);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(set.bytes()));
+}
+
+// ---------------------------------------------------------------------------
+// libvterm, given UTF-8: the high bytes as their CP437 glyphs, the low ones as
+// they are, since they are its control codes too.
+
+#ifdef QUILL_HAVE_VTERM
+std::string forVterm(const std::string& picture) {
+  std::string out;
+  out.reserve(picture.size() * 2);
+  for (unsigned char b : picture) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      config::APPENDUTF8(out, config::CP437TOUNICODE(b));
+    }
+  }
+  return out;
+}
+
+void discardOutput(const char*, size_t, void*) {}
+
+void Vterm(benchmark::State& state, int which) {
+  const PictureSet& set = pictureSet(which);
+  if (set.pictures.empty()) {
+    state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
+    return;
+  }
+  std::vector<std::string> utf8;
+  for (const std::string& picture : set.pictures) utf8.push_back(forVterm(picture));
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  vterm_output_set_callback(vt, discardOutput, nullptr);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  for (auto _ : state) {
+    for (const std::string& text : utf8) vterm_input_write(vt, text.data(), text.size());
+  }
+  vterm_free(vt);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(set.bytes()));
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// One short SENDTEXT: the caller's copy, the local copy, the status tick.
+
+termlib::KitMessages benchMessages() {
+  const std::pair<int, std::string> texts[] = {
+      {18, "Exceeded  "},
+      {24, std::string(32, ' ') + "Quillboard v1.0"},
+      {25, " Paused   "},
+      {29, "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n"},
+      {30, "Jane Doe"},
+      {32, "38400"},
+      {33, "1"},
+      {34, "1"},
+      {35, "60"},
+      {36, "Local Mode"},
+      {37, " min. "},
+  };
+  termlib::KitMessages m{};
+  for (const auto& [k, text] : texts) m[static_cast<size_t>(k)] = text;
+  return m;
+}
+
+void SendText(benchmark::State& state) {
+  scripted::install();
+  termlib::RESETLIBRARY();
+  termlib::emu = termlib::Emulator{};
+  termlib::KitParams params = {0, 55, 15, 120, 18, 72, 23, 1, 28, 1, 0, 5, 1, 120, 1, 0, 0, 1, 42, 1, 1};
+  int16_t portMode = 0, flow = 2, irq = 0;
+  termlib::DOORSTART(benchMessages(), params, portMode, flow, irq);
+  const std::string text = "Hello, Jane!";
+  int64_t sinceClear = 0;
+  for (auto _ : state) {
+    termlib::SENDTEXT(text);
+    if (++sinceClear == 4096) {  // what the caller's line recorded
+      scripted::clearSent();
+      sinceClear = 0;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+BENCHMARK_CAPTURE(Emulator, art, 0);
+BENCHMARK_CAPTURE(Emulator, colours, 1);
+BENCHMARK_CAPTURE(Emulator, text, 2);
+BENCHMARK_CAPTURE(Emulator, avatar, 3);
+#ifdef QUILL_HAVE_VTERM
+BENCHMARK_CAPTURE(Vterm, art, 0);
+BENCHMARK_CAPTURE(Vterm, colours, 1);
+BENCHMARK_CAPTURE(Vterm, text, 2);
+BENCHMARK_CAPTURE(Vterm, avatar, 3);
+#endif
+BENCHMARK(SendText);
+
+// ---------------------------------------------------------------------------
+// The usual table, then the figures that the goals speak of.
+
+class Summary : public benchmark::ConsoleReporter {
+ public:
+  Summary() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  std::map<std::string, double> rate;         // bytes per second by benchmark name
+  std::map<std::string, double> nanoseconds;  // per iteration
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.benchmark_name();
+      const auto bytes = run.counters.find("bytes_per_second");
+      if (bytes != run.counters.end()) rate[name] = bytes->second.value;
+      nanoseconds[name] = run.GetAdjustedRealTime() * 1e9 /
+                          benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+  }
+};
+
+double megabytes(double perSecond) { return perSecond / 1e6; }
+
+void printComparison(const Summary& s, const std::string& set) {
+  const auto ours = s.rate.find("Emulator/" + set);
+  const auto theirs = s.rate.find("Vterm/" + set);
+  if (ours == s.rate.end()) return;  // skipped, or left out by a filter
+  if (theirs == s.rate.end()) {
+    std::printf("%-8s emulator %7.1f MB/s, libvterm not measured\n", set.c_str(),
+                megabytes(ours->second));
+    return;
+  }
+  const double ratio = ours->second / theirs->second;
+  std::printf("%-8s emulator %7.1f MB/s, libvterm %6.1f MB/s, ratio %5.1f (goal 5 or more: %s)\n",
+              set.c_str(), megabytes(ours->second), megabytes(theirs->second), ratio,
+              ratio >= 5.0 ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (pictureSet(0).pictures.empty())
+    std::printf("No pictures at %s: the art benchmarks are skipped.\n", QUILL_ART_DIR);
+#ifndef QUILL_HAVE_VTERM
+  std::printf("libvterm was not found at build time: no comparison.\n");
+#endif
+  Summary summary;
+  benchmark::RunSpecifiedBenchmarks(&summary);
+  benchmark::Shutdown();
+
+  std::printf("\nThroughput in original bytes, MB = 10^6 bytes:\n");
+  for (int which = 0; which < kSets; ++which) printComparison(summary, pictureSet(which).name);
+  const auto send = summary.nanoseconds.find("SendText");
+  if (send != summary.nanoseconds.end()) {
+    std::printf("SENDTEXT of a short text with its status tick: %.0f ns (goal under 1000 ns: %s)\n",
+                send->second, send->second < 1000.0 ? "met" : "MISSED");
+  }
+  return 0;
+}
