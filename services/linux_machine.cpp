@@ -256,8 +256,9 @@ void waitForInput(int64_t limitMs) {
 void checkpoint() {
   if (state.ending) return;
   if (const int sig = endRequested()) endProgram(128 + sig);
-  // Without a caller's line a hang-up is the sysop's terminal going away.
-  if (hangupSeen() && !state.line.open) endProgram(128 + 1);
+  // Without a caller a hang-up is the sysop's terminal going away. With one
+  // it is the caller's carrier, which the library sees once the line is open.
+  if (hangupSeen() && !state.line.open && !(state.callerKnown && state.caller)) endProgram(128 + 1);
 }
 
 void install() {

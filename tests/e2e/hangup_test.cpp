@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct Way {
   bool controlling;  // the caller's pty is the controlling terminal
   bool bySignal;     // SIGHUP instead of closing the line
 };
+
+// A case shows as its name in test listings.
+void PrintTo(const Way& c, std::ostream* os) { *os << c.what; }
 
 class Hangup : public testing::TestWithParam<Way> {
  protected:

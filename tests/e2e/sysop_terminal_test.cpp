@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Ending {
   int signal;  // 0: the sysop declines and presses a key at the pause
   int code;
 };
+
+// A case shows as its name in test listings.
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.what; }
 
 class SysopTerminal : public testing::TestWithParam<Ending> {
  protected:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct Case {
   std::string bytes;
   std::vector<std::string> keys;
 };
+
+// A case shows as its name in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class SysopKeyDecoding : public testing::TestWithParam<Case> {};
 

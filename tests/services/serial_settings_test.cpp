@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <ostream>
 #include <string>
 
 #include "services/linux_line.h"
@@ -24,6 +25,9 @@ struct PortCase {
   bool ignoreCarrier;
   int32_t speed;
 };
+
+// A case shows as its name in test listings.
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.what; }
 
 class PortsFile : public testing::TestWithParam<PortCase> {};
 
