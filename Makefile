@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build/release
 TESTING := build/test
+FUZZING := build/fuzz
 DEMO := $(RELEASE)/demo
 
 .PHONY: all run test bench fuzz clean
@@ -16,11 +17,28 @@ run: all
 	cp -n share/qugrn.ans $(DEMO)/ 2>/dev/null || true
 	cd $(DEMO) && ../quilbord
 
-# Builds everything with the sanitizers and runs every test.
+# Builds everything with the sanitizers and runs every test, then the fuzz targets.
 test:
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON
 	cmake --build $(TESTING) -j $(JOBS)
 	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz
+
+# The libFuzzer targets, built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer and run for a bounded time each. Where clang (or
+# its libFuzzer) is missing they are skipped with a message, not failed.
+fuzz:
+	@mkdir -p $(FUZZING)
+	@if ! command -v clang++ >/dev/null 2>&1; then \
+	  echo "fuzz: clang++ not found, the fuzz targets are skipped"; \
+	elif ! CXX=clang++ cmake -S . -B $(FUZZING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_FUZZ=ON \
+	         -DQUILL_BENCH=OFF >$(FUZZING)/configure.log 2>&1; then \
+	  echo "fuzz: no build with clang++ here (see $(FUZZING)/configure.log), the fuzz targets are skipped"; \
+	else \
+	  grep -i "fuzz targets" $(FUZZING)/configure.log || true; \
+	  cmake --build $(FUZZING) -j $(JOBS) --target fuzz_targets && \
+	  cd $(FUZZING) && ctest --output-on-failure -L fuzz --no-tests=ignore; \
+	fi
 
 bench: all
 	cmake -S . -B $(RELEASE) -DQUILL_BENCH=ON
