@@ -13,6 +13,7 @@
 #include <string>
 
 #include "services/linux_clock.h"
+#include "services/linux_signals.h"
 #include "services/linux_state.h"
 
 namespace services::linuxmachine {
@@ -73,10 +74,17 @@ void runShell() {
   if (child == 0) startShell(terminalFd, shell);
   if (child > 0) {
     // Keep taking the caller's bytes into the receive buffer while waiting.
+    bool hungUp = false;
     for (;;) {
       int status = 0;
       const pid_t done = waitpid(child, &status, WNOHANG);
       if (done == child || (done < 0 && errno != EINTR)) break;
+      // Asked to end: the shell gets the hang-up a closing terminal would give
+      // it, and the door ends once it has gone.
+      if (endRequested() && !hungUp) {
+        kill(child, SIGHUP);
+        hungUp = true;
+      }
       pollfd p{s.line.inputFd(), POLLIN, 0};
       poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(msToNextTick()));
       s.line.pump();
@@ -94,6 +102,7 @@ void runShell() {
     if (tcgetpgrp(terminalFd) != getpgrp()) tcsetpgrp(terminalFd, getpgrp());
     sigprocmask(SIG_SETMASK, &old, nullptr);
   }
+  checkpoint();  // an end asked for during the shell, before the screen is taken back
   s.keys.state = KeyDecoder::State::ground;
   s.quiet = false;
   presentScreen();

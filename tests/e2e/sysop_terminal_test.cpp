@@ -121,6 +121,26 @@ TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
   EXPECT_EQ(now.c_oflag, was.c_oflag);
 }
 
+TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack) {
+  testsupport::TempDir dir;
+  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  Process p(o);
+  ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
+  p.typeSysop("Y\r");  // to the colour question, where the hot keys work
+  ASSERT_TRUE(p.waitSysopText("Choose a color", kWait)) << p.sysopOutput();
+  p.typeSysop("\x1bj");  // Alt-J
+  ASSERT_TRUE(p.waitSysopText("Sysop DOS Shell Function:", kWait)) << p.sysopOutput();
+  p.typeSysop("echo SHELL-$((6*7))\r");
+  ASSERT_TRUE(p.waitSysopText("SHELL-42", kWait)) << p.sysopOutput();
+  p.sendSignal(SIGTERM);
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 128 + SIGTERM);
+  EXPECT_TRUE(p.terminalRestored());
+}
+
 TEST(SysopScreen, ResizeRedrawsWhatFitsAndTheWholeScreenAgainAfter) {
   testsupport::TempDir dir;
   writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
