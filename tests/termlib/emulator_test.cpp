@@ -145,6 +145,10 @@ TEST(Emulator, ControlBytes) {
        "first" + E + "[23;80HZ", 23, 1, 7, {{22, 80, "Z"}, {23, 1, ""}, {1, 1, ""}}},
       {"LF on the bottom row scrolls", "top" + E + "[23;1Hlast\n", 23, 5, 7,
        {{22, 1, "last"}, {23, 1, ""}}},
+      {"the line scrolled in is blank in the current colour",
+       E + "[23;1H" + E + "[44m\n", 23, 1, 0x17, {{23, 1, std::string(80, ' '), 0x17}}},
+      {"2J clears in the current colour", "abc" + E + "[42m" + E + "[2J", 1, 1, 0x27,
+       {{12, 1, std::string(80, ' '), 0x27}}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -166,6 +170,8 @@ TEST(Emulator, AvatarCommands) {
       {"^H moves to row and column", V + "\x08\x05\x0a", 5, 10, 7, {}},
       {"^H row 30 stops at the window's last row", V + "\x08\x1e\x05", 23, 5, 7, {}},
       {"^H 0, 0 is the top left corner", E + "[9;9H" + V + bytes({8, 0, 0}), 1, 1, 7, {}},
+      {"argument bytes are taken whatever they are", V + bytes({8, 27, 5}) + "[", 23, 6, 7,
+       {{23, 5, "["}}},
       {"^I inserts until another command", abcd + V + "\x09" + "XY" + V + "\x06" + "Z", 1, 5, 7,
        {{1, 1, "XYaZcd"}}},
       {"insert drops the cell in the last column", E + "[1;79Hpq" + E + "[H" + V + "\x09" + "!", 1, 2, 7,
@@ -196,6 +202,8 @@ TEST(Emulator, AvatarCommands) {
       {"^Y with count 200 fills two and a half lines", Y + "A" + bytes({200}), 3, 41, 7,
        {{1, 1, std::string(80, 'A')}, {2, 1, std::string(80, 'A')}, {3, 1, std::string(40, 'A')}}},
       {"^Y stores a control byte as a glyph", Y + "\r\x03", 1, 4, 7, {{1, 1, "\r\r\r"}}},
+      {"^Y overwrites even in insert mode", abcd + V + "\x09" + Y + "Z\x02" + "!", 1, 4, 7,
+       {{1, 1, "ZZ!cd"}}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -305,16 +313,24 @@ TEST(Emulator, CursorMovedFromOutsideIsFollowedAndLimited) {
   feed("R");
   EXPECT_EQ(scripted::ch(23, 50), 'R');
   EXPECT_EQ(trimmed(25), "");
+  // The first bytes of a sequence leave the cursor alone; its move starts
+  // from the cursor brought back into the window.
+  emu.row = 25;
+  emu.column = 10;
+  feed(E + "[2CS");
+  EXPECT_EQ(scripted::ch(23, 12), 'S');
+  EXPECT_EQ(trimmed(25), "");
 }
 
-// Status rows as a test pattern that no emulator output can produce by accident.
-void markStatusRows() {
-  for (int r = 24; r <= 25; ++r)
+// Status rows (below a window of `rows`) as a test pattern that no emulator
+// output can produce by accident.
+void markStatusRows(int rows = 23) {
+  for (int r = rows + 1; r <= 25; ++r)
     services::VIDEOWRITE(std::string(80, '\xb1'), static_cast<int16_t>(r), 1, 0x5A);
 }
 
-void expectStatusRowsMarked(const std::string& what) {
-  for (int r = 24; r <= 25; ++r) {
+void expectStatusRowsMarked(const std::string& what, int rows = 23) {
+  for (int r = rows + 1; r <= 25; ++r) {
     EXPECT_EQ(scripted::row(r), std::string(80, '\xb1')) << what << " row " << r;
     for (int c = 1; c <= 80; ++c) {
       if (scripted::attr(r, c) != 0x5A) {
@@ -325,9 +341,9 @@ void expectStatusRowsMarked(const std::string& what) {
   }
 }
 
-void expectCursorInWindow(const std::string& what) {
+void expectCursorInWindow(const std::string& what, int rows = 23) {
   EXPECT_GE(emu.row, 1) << what;
-  EXPECT_LE(emu.row, 23) << what;
+  EXPECT_LE(emu.row, rows) << what;
   EXPECT_GE(emu.column, 1) << what;
   EXPECT_LE(emu.column, 80) << what;
 }
@@ -352,21 +368,42 @@ TEST(Emulator, HostileSequencesStayInsideTheWindow) {
   }
 }
 
+// Every file of the shared picture folder, byte by byte, in the door's window
+// with AVATAR on and off and in a short window: after each byte the cursor is
+// inside the window with its cell offset, and the status rows never change.
 TEST(Emulator, EveryPictureStaysInsideTheWindow) {
   namespace fs = std::filesystem;
   const fs::path art = QUILL_ART_DIR;
-  if (!fs::is_directory(art)) GTEST_SKIP() << "no picture folder at " << art;
+  if (!fs::is_directory(art)) GTEST_SKIP() << "no picture folder at " << art << ": nothing to feed";
+  struct Scene {
+    int16_t rows;
+    bool avatar;
+  } scenes[] = {{23, true}, {23, false}, {9, true}};
   int pictures = 0;
   for (const auto& entry : fs::directory_iterator(art)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string name = entry.path().filename().string();
-    startEmulator();
-    markStatusRows();
-    termlib::LOCALTEXT(picture);
-    expectStatusRowsMarked(name);
-    expectCursorInWindow(name);
+    for (const Scene& scene : scenes) {
+      const std::string name = entry.path().filename().string() + " in " +
+                               std::to_string(scene.rows) + " rows, AVATAR " +
+                               (scene.avatar ? "on" : "off");
+      startEmulator(scene.rows, scene.avatar);
+      markStatusRows(scene.rows);
+      for (size_t i = 0; i < picture.size(); ++i) {
+        termlib::EMULATECHAR(static_cast<uint8_t>(picture[i]));
+        if (emu.row < 1 || emu.row > scene.rows || emu.column < 1 || emu.column > 80 ||
+            emu.offset != (emu.row - 1) * 160 + (emu.column - 1) * 2) {
+          ADD_FAILURE() << name << ": cursor " << emu.row << ", " << emu.column << " offset "
+                        << emu.offset << " after byte " << i;
+          break;
+        }
+      }
+      termlib::LOCALTEXT("\r\n");  // and the hardware cursor follows into the window
+      EXPECT_LE(services::CURSORROW(), scene.rows) << name;
+      expectStatusRowsMarked(name, scene.rows);
+      expectCursorInWindow(name, scene.rows);
+    }
     ++pictures;
   }
   EXPECT_GT(pictures, 0);
