@@ -186,11 +186,6 @@ uint8_t graphicRendition(uint8_t a, int16_t value) {
   }
 }
 
-void applyGraphicRenditions() {
-  uint8_t a = emu.attribute;
-  for (int i = 0; i < emu.count; ++i) a = graphicRendition(a, emu.parameters[i]);
-  emu.attribute = a;
-}
 
 // ^V ^J and ^V ^K: scroll a rectangle, corners limited to the window.
 void scrollRectangle(uint8_t service, int lines, int top, int left, int bottom, int right) {
@@ -376,6 +371,19 @@ void storeParameter() {
   emu.digitSeen = false;
 }
 
+// "m" ends the sequence: each parameter in turn; none at all means 0.
+void graphicRenditions() {
+  emu.state = EmulatorState::Text;
+  storeParameter();
+  if (emu.count == 0) {
+    emu.parameters[0] = 0;
+    emu.count = 1;
+  }
+  uint8_t a = emu.attribute;
+  for (int i = 0; i < emu.count; ++i) a = graphicRendition(a, emu.parameters[i]);
+  emu.attribute = a;
+}
+
 int16_t parameterOrOne(int i) { return emu.parameters[i] == 0 ? 1 : emu.parameters[i]; }
 
 // The final byte of an ANSI sequence: what the sequence does.
@@ -394,14 +402,7 @@ int16_t parameterOrOne(int i) { return emu.parameters[i] == 0 ? 1 : emu.paramete
     case 'u': restoreCursor(); break;
     case 'J': clearWindow(); break;  // the whole window, whatever the parameter
     case 'K': eraseToLineEnd(); break;
-    case 'm':  // colours and attributes
-      storeParameter();
-      if (emu.count == 0) {
-        emu.parameters[0] = 0;
-        emu.count = 1;
-      }
-      applyGraphicRenditions();
-      break;
+    case 'm': graphicRenditions(); break;  // colours and attributes
     case 'n': break;  // status report: nobody to answer
     default: onText(code); break;
   }
@@ -531,9 +532,9 @@ void EMULATORINIT() {
 
 void EMULATECHAR(uint8_t code) {
   // The short road, for the bytes that make up nearly all of a picture: plain
-  // text with the cursor where the emulator left it, and the bytes of colour
-  // codes up to their final letter, which touch neither cursor nor screen.
-  // What they do is what the state functions above do with them.
+  // text with the cursor where the emulator left it, and colour codes, which
+  // touch neither cursor nor screen. What they do is what the state functions
+  // above do with them.
   switch (emu.state) {
     case EmulatorState::Text:
       if (kPlain[code] && !emu.insert && emu.video && placedKey() == emu.placedAt) {
@@ -558,6 +559,10 @@ void EMULATECHAR(uint8_t code) {
       }
       if (code == ';') {
         storeParameter();
+        return;
+      }
+      if (code == 'm') {
+        graphicRenditions();
         return;
       }
       break;
