@@ -179,6 +179,11 @@ class LinuxMachine final : public Machine {
   void present() override { presentScreen(); }
   bool hasSysopTerminal() override { return terminalReady(); }
   void consoleText(const std::string& text) override { writeConsole(text); }
+  void consoleClear() override {
+    if (!terminalReady()) return;  // standard error is a log: no escape codes there
+    state.terminal.release();
+    state.terminal.writeAll("\x1b[H\x1b[2J");
+  }
   void runShell() override { linuxmachine::runShell(); }
   void restore() override { restoreAll(); }
   [[noreturn]] void exitProgram(int code) override { endProgram(code); }
@@ -256,9 +261,13 @@ void waitForInput(int64_t limitMs) {
 void checkpoint() {
   if (state.ending) return;
   if (const int sig = endRequested()) endProgram(128 + sig);
-  // Without a caller a hang-up is the sysop's terminal going away. With one
-  // it is the caller's carrier, which the library sees once the line is open.
-  if (hangupSeen() && !state.line.open && !(state.callerKnown && state.caller)) endProgram(128 + 1);
+  // Without a caller a hang-up is the sysop's terminal going away, whether a
+  // SIGHUP says so or the terminal itself (end of file, EIO): under nohup or
+  // make no SIGHUP comes. With a caller a SIGHUP is the caller's carrier,
+  // which the library sees once the line is open, and a lost sysop's
+  // terminal leaves the call going headless.
+  const bool sysopGone = hangupSeen() || state.terminal.gone;
+  if (sysopGone && !state.line.open && !(state.callerKnown && state.caller)) endProgram(128 + 1);
 }
 
 void install() {

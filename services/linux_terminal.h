@@ -19,7 +19,7 @@ struct CallerLine;
 
 struct SysopTerminal {
   bool decided = false;
-  bool gone = false;   // it went away during the run: headless from then on
+  bool gone = false;   // it went away during the run: a call goes on headless, local mode ends
   int fd = -1;
   bool taken = false;
   termios saved{};

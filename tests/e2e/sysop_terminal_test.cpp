@@ -1,9 +1,11 @@
 // The sysop's terminal under the real door: however the door ends, it is
 // given back as it was (its modes, the normal screen, default colours and a
 // visible cursor; and a caller's terminal too); a resize redraws what fits.
+// A terminal that goes away ends the door in local mode, never a call.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -192,6 +194,60 @@ TEST(SysopScreen, ResizeRedrawsWhatFitsAndTheWholeScreenAgainAfter) {
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_TRUE(p.terminalRestored());
+}
+
+// The sysop's terminal goes away while no SIGHUP reaches the door (a parent
+// that ignores it holds the session, as nohup or make would): the door sees
+// the loss on the terminal itself.
+class SysopTerminalLost : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  void SetUp() override { writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans")); }
+};
+
+TEST_F(SysopTerminalLost, InLocalModeEndsTheDoorAsAHangUpDoes) {
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  o.sessionLeader = false;
+  Process p(o);
+  ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
+  const auto start = std::chrono::steady_clock::now();
+  p.closeSysop();
+  const auto end = p.waitExit(kWait);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(end.exited) << "signal " << end.signal << (end.timedOut ? ", still running" : "");
+  EXPECT_EQ(end.code, 128 + SIGHUP);
+  EXPECT_LT(ms, 3000);
+}
+
+TEST_F(SysopTerminalLost, DuringACallLeavesTheCallGoingHeadless) {
+  std::vector<std::string> lines(20, "");
+  lines[0] = "COM1:";
+  lines[9] = "Still Here";
+  lines[18] = "30";
+  lines[19] = "GR";
+  std::string doorSys;
+  for (const std::string& line : lines) doorSys += line + "\r\n";
+  writeFile("DOOR.SYS", doorSys);
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  o.args = {"DOOR.SYS"};
+  o.caller = CallerLine::socketpair;
+  o.sessionLeader = false;
+  Process p(o);
+  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
+  ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
+  p.closeSysop();
+  // The caller declines and leaves at the final screen's pause, as in any call.
+  p.sendCaller("\r");
+  ASSERT_TRUE(p.waitCallerText("[Slap A Key]", kWait)) << p.callerOutput();
+  p.sendCaller(" ");
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 0);
+  const std::string log = readFile("quilbord.log");
+  EXPECT_NE(log.find("Program ended. Returned to BBS."), std::string::npos) << log;
 }
 
 }  // namespace

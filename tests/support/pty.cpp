@@ -57,14 +57,30 @@ std::vector<std::string> buildEnvironment(const std::vector<std::string>& change
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void childExec(const Options& o, char* const* argv, char* const* envp) {
   if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
+  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execve(o.program.c_str(), argv, envp);
   _exit(127);
+}
+
+// The session leader of sessionLeader = false: deaf to the hang-up and to
+// the signals the test sends the group, it reports the program's end as its own.
+[[noreturn]] void leaderOf(const Options& o, char* const* argv, char* const* envp) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_IGN);
+  const pid_t program = fork();
+  if (program < 0) _exit(125);
+  if (program == 0) childExec(o, argv, envp);
+  close_range(0, ~0U, 0);  // no copy of a side the test closes stays open here
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0)
+    if (errno != EINTR) _exit(125);
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
 }
 
 }  // namespace
@@ -149,8 +165,10 @@ Process::Process(const Options& o) {
       dup2(childIn, 0);
       dup2(childOut, 1);
     }
+    if (o.sysopTerminal && !o.sessionLeader) leaderOf(o, argv.data(), envp.data());
     childExec(o, argv.data(), envp.data());
   }
+  signalTarget_ = o.sysopTerminal && !o.sessionLeader ? -pid_ : pid_;
 
   closeFd(devNull);
   if (o.sysopTerminal) {
@@ -169,7 +187,7 @@ Process::Process(const Options& o) {
 
 Process::~Process() {
   if (!ended_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
+    kill(signalTarget_, SIGKILL);
     reap(true);
   }
   closeCaller();
@@ -210,6 +228,13 @@ void Process::closeCaller() {
   closeFd(callerRead_);
   callerWrite_ = -1;
   closeFd(callerSlave_);
+}
+
+void Process::closeSysop() {
+  readInto(sysopFd_, sysop_, sysopEnd_);
+  closeFd(sysopFd_);
+  closeFd(sysopSlave_);
+  sysopEnd_ = true;
 }
 
 void Process::readInto(int fd, std::string& into, bool& atEnd) {
@@ -257,7 +282,7 @@ void Process::resizeSysop(int rows, int cols) {
 }
 
 void Process::sendSignal(int sig) {
-  if (!ended_) kill(pid_, sig);
+  if (!ended_) kill(signalTarget_, sig);
 }
 
 bool Process::waitFor(const std::function<bool()>& done, int timeoutMs) {
@@ -297,7 +322,7 @@ bool Process::waitCallerText(const std::string& needle, int timeoutMs) {
 ExitStatus Process::waitExit(int timeoutMs) {
   ExitStatus st;
   if (!waitFor([] { return false; }, timeoutMs) && !ended_) {
-    kill(pid_, SIGKILL);
+    kill(signalTarget_, SIGKILL);
     reap(true);
     st.timedOut = true;
   }

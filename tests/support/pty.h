@@ -35,6 +35,11 @@ struct Options {
   // controlling terminal (needs sysopTerminal = false), as under BBS software.
   bool callerRaw = true;
   bool callerControlling = false;
+  // With a sysop's terminal: false runs the program under a parent that holds
+  // the session and ignores SIGHUP (as nohup or make would), so the
+  // terminal's hang-up sends the program no SIGHUP. Signals from the test and
+  // its kill at the end go to the pair's process group.
+  bool sessionLeader = true;
 };
 
 struct ExitStatus {
@@ -58,6 +63,8 @@ class Process {
   void sendCaller(const std::string& bytes);
   // Hangs up the caller's side: every descriptor of it that the test holds is closed.
   void closeCaller();
+  // Hangs up the sysop's terminal: the test closes both its sides.
+  void closeSysop();
 
   // Reads whatever has arrived, without waiting.
   void pump();
@@ -103,6 +110,7 @@ class Process {
   void reap(bool block);
 
   pid_t pid_ = -1;
+  pid_t signalTarget_ = -1;  // pid_, or its process group
   bool ended_ = false;
   int rawStatus_ = 0;
   int sysopFd_ = -1;     // pty master, or the read end of the output pipe
