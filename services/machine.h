@@ -51,6 +51,7 @@ class Machine {
   virtual void present() = 0;
   virtual bool hasSysopTerminal() = 0;
   virtual void consoleText(const std::string& text) = 0;
+  virtual void consoleClear() = 0;  // only on a sysop's terminal
   virtual void runShell() = 0;
   virtual void restore() = 0;
   [[noreturn]] virtual void exitProgram(int code) = 0;

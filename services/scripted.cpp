@@ -145,6 +145,9 @@ class ScriptedMachine final : public Machine {
   void present() override {}
   bool hasSysopTerminal() override { return sysop; }
   void consoleText(const std::string& text) override { console += text; }
+  void consoleClear() override {
+    if (sysop) console += '\f';
+  }
   void runShell() override {
     if (!sysop) return;
     ++shells;

@@ -42,7 +42,9 @@ const std::vector<bool>& dtrChanges();        // each COMDTR, in order
 
 // Sysop's terminal.
 void setSysopTerminal(bool present);
-const std::string& consoleOutput();           // what CONSOLETEXT wrote
+// What CONSOLETEXT wrote, with a form feed where CONSOLECLEAR cleared a
+// sysop's terminal (without one it clears nothing).
+const std::string& consoleOutput();
 int shellRuns();
 void onShell(std::function<void()> action);   // runs inside RUNSHELL
 int delays();                                 // TICKDELAY calls so far

@@ -273,6 +273,7 @@ bool CURSORSHOWN() { return state.cursorShown; }
 DateTime LOCALTIME() { return MACHINE().localTime(); }
 bool SYSOPTERMINAL() { return MACHINE().hasSysopTerminal(); }
 void CONSOLETEXT(const std::string& text) { MACHINE().consoleText(text); }
+void CONSOLECLEAR() { MACHINE().consoleClear(); }
 void RUNSHELL() { MACHINE().runShell(); }
 void RESTORE() { MACHINE().restore(); }
 void EXITPROGRAM(int code) {

@@ -69,6 +69,10 @@ bool SYSOPTERMINAL();
 // error): the sysop's terminal, or standard error when there is none.
 void CONSOLETEXT(const std::string& text);
 
+// Clears the sysop's terminal for such text and homes its cursor. Does
+// nothing on standard error: a BBS's log gets no escape codes.
+void CONSOLECLEAR();
+
 // The sysop's command interpreter, interactive, on the sysop's terminal; returns
 // when the sysop leaves it. Does nothing without a sysop terminal.
 void RUNSHELL();

@@ -285,12 +285,15 @@ TEST_F(DropFile, MissingOrUnknownFileEndsTheProgramWithTheErrorAndCodeZero) {
   write("DOOR1.SYS", "COM1\r\n");
   write("DOOR2.SYS", "COM2\r\n");
   for (const char* line : {"c:\\bbs\\door.sys", "notes.txt", "DOOR?.SYS", "  missing/ DOOR.SYS"}) {
-    services::scripted::install();
-    door::RESETCALL();
-    EXPECT_FALSE(read(line)) << line;
-    const std::string path = door::call.DROPPATH;
-    EXPECT_EQ(services::scripted::consoleOutput(),
-              "\r\nERROR: " + path + " not found or BBS type not recognized.\r\n");
+    for (const bool terminal : {true, false}) {
+      services::scripted::install();
+      services::scripted::setSysopTerminal(terminal);
+      door::RESETCALL();
+      EXPECT_FALSE(read(line)) << line;
+      const std::string text = "\r\nERROR: " + door::call.DROPPATH + " not found or BBS type not recognized.\r\n";
+      // The sysop's terminal is cleared first (the form feed); standard error never is.
+      EXPECT_EQ(services::scripted::consoleOutput(), (terminal ? "\f" : "") + text) << line;
+    }
   }
   EXPECT_EQ(door::call.DROPPATH, "MISSING/ DOOR.SYS");  // leading blanks go, the rest stays
   EXPECT_FALSE(fs::exists("quilbord.log"));

@@ -1,6 +1,7 @@
 // The door started without a usable drop file: the error line reaches the
-// sysop (the terminal, or standard error without one), the BBS gets exit
-// code 0, and nothing is logged or sent.
+// sysop (on a cleared terminal after an empty line, or as plain text on
+// standard error without one), the BBS gets exit code 0, and nothing is
+// logged or sent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,28 +44,26 @@ TEST(DropFileError, WithoutATerminalTheErrorGoesToStandardErrorAndTheExitCodeIsZ
     const auto end = p.waitExit(kWait);
     ASSERT_TRUE(end.exited) << c.shown;
     EXPECT_EQ(end.code, 0) << c.shown;
-    EXPECT_NE(p.sysopOutput().find("ERROR: " + c.shown + " not found or BBS type not recognized."),
-              std::string::npos)
-        << p.sysopOutput();
+    // Exactly the text: a BBS writes it to its log, where escape codes do not belong.
+    EXPECT_EQ(p.sysopOutput(), "\r\nERROR: " + c.shown + " not found or BBS type not recognized.\r\n");
     EXPECT_TRUE(p.callerOutput().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.log"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.cfg"));
 }
 
-TEST(DropFileError, OnTheSysopsTerminalTheErrorIsShownAndTheTerminalLeftAsFound) {
+TEST(DropFileError, OnTheSysopsTerminalTheScreenIsClearedForTheErrorAndTheTerminalLeftAsFound) {
   testsupport::TempDir dir;
   Process p(door(dir.path(), {"c:\\bbs\\door.sys"}, true));
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   testpty::VtScreen screen;
+  screen.feed("\x1b[10;5Hwhat the sysop had on the screen");
   screen.feed(p.sysopOutput());
-  bool seen = false;
   for (int r = 1; r <= 25; ++r)
-    seen = seen || screen.row(r).find("ERROR: C:\\BBS\\DOOR.SYS not found or BBS type not recognized.") !=
-                       std::string::npos;
-  EXPECT_TRUE(seen) << p.sysopOutput();
+    EXPECT_EQ(screen.row(r), r == 2 ? "ERROR: C:\\BBS\\DOOR.SYS not found or BBS type not recognized." : "")
+        << r << "\n" << screen.dump();
   EXPECT_TRUE(p.terminalRestored());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.log"));
 }
