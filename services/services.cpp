@@ -49,7 +49,14 @@ void scrollRect(bool up, int lines, uint8_t attr, int top, int left, int bottom,
   if (lines <= 0 || lines > height) lines = height;
   const size_t width = static_cast<size_t>(right - left + 1) * 2;
   auto at = [](int r, int c) { return state.video + (r * kColumns + c) * 2; };
-  if (up) {
+  if (width == kColumns * 2) {
+    // Whole rows lie end to end in the text memory: one move shifts them all.
+    const size_t kept = static_cast<size_t>(height - lines) * width;
+    if (kept > 0) {
+      if (up) std::memmove(at(top, 0), at(top + lines, 0), kept);
+      else std::memmove(at(top + lines, 0), at(top, 0), kept);
+    }
+  } else if (up) {
     for (int r = top; r + lines <= bottom; ++r) std::memmove(at(r, left), at(r + lines, left), width);
   } else {
     for (int r = bottom; r - lines >= top; --r) std::memmove(at(r, left), at(r - lines, left), width);

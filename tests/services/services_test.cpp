@@ -128,6 +128,27 @@ TEST_F(ScriptedServices, VideoBiosScrollsAndClearsRectangles) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(scripted::row(r), std::string(80, ' '));
 }
 
+// Scrolls across the whole row width move whole rows, downwards and by
+// several lines too, and leave the rows outside the rectangle alone.
+TEST_F(ScriptedServices, VideoBiosScrollsWholeRowsBothWays) {
+  for (int r = 1; r <= 25; ++r) VIDEOWRITE(std::string(80, static_cast<char>('A' + r - 1)), r, 1, 7);
+  Registers in, out;
+  in.ax = 0x0702;  // down two lines in rows 1-5 (from 0)
+  in.bx = 0x1F00;
+  in.cx = 0x0100;
+  in.dx = 0x054F;
+  CALLINT(0x10, in, out);
+  in.ax = 0x0603;  // up three lines in rows 9-24
+  in.cx = 0x0900;
+  in.dx = 0x184F;
+  CALLINT(0x10, in, out);
+  const std::string expected = "A  BCDGHIMNOPQRSTUVWXY   ";
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(scripted::row(r), std::string(80, expected[r - 1])) << "row " << r;
+    EXPECT_EQ(scripted::attr(r, 80), expected[r - 1] == ' ' ? 0x1F : 7) << "row " << r;
+  }
+}
+
 TEST_F(ScriptedServices, VideoBiosPlacesTheCursor) {
   Registers in, out;
   in.ax = 0x0200;
