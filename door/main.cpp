@@ -3,27 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "config/fatal.h"
 #include "door/kittables.h"
 #include "door/mainflow.h"
 #include "services/linux_machine.h"
 #include "services/services.h"
 
-namespace {
-
-// A failed file operation: the sysop's terminal back first, then the report,
-// and the one exit code that is not 0.
-[[noreturn]] void fatalReport(const std::string& text) {
-  services::RESTORE();
-  services::CONSOLETEXT("\r\nQuillboard: fatal error: " + text + "\r\n");
-  services::EXITPROGRAM(1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   services::linuxmachine::install();
-  config::SETFATALHANDLER(fatalReport);
 
   door::PREPARECALL(std::vector<std::string>(argv + 1, argv + argc));
   // The port the library will open, read as DOORSTART reads it.

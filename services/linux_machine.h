@@ -8,7 +8,9 @@ namespace services::linuxmachine {
 // Makes the Linux machine current; call first thing in main. The sysop's
 // terminal is decided when first needed; signal handling is installed here
 // (SIGPIPE ignored, SIGHUP a carrier loss, SIGTERM and SIGINT a clean end at
-// the next poll: terminals restored, then exit).
+// the next poll: terminals restored, then exit), and so is the report of a
+// fatal error (terminals restored, the text on the sysop's terminal or
+// standard error, exit code 1).
 void install();
 
 // Told once the drop file is read: whether a caller's line will be opened
