@@ -19,7 +19,6 @@ namespace termlib {
 namespace {
 
 constexpr int32_t kTicksPerUnit = 18;          // the idle timer counts 18 ticks as a second
-constexpr int32_t kDayTicks = 1'573'032;       // the day length the time keeping uses too
 constexpr int32_t kTicksPerAdjustment = 1'080; // what Alt-minus and Alt-= move the clock by
 constexpr int32_t kWarningLead = 30;           // the warning comes this many units before the end
 constexpr int16_t kHangupPause = 54;           // ticks between the notice and the hang-up
@@ -137,7 +136,7 @@ int16_t IDLEWAIT() {
     lib.idleNow = unitsNow();
     STATUSUPDATE(0);
     // The tick counter restarts at midnight.
-    if (lib.idleNow < lib.idleStart) lib.idleNow += kDayTicks / kTicksPerUnit;
+    if (lib.idleNow < lib.idleStart) lib.idleNow += kTicksPerDay / kTicksPerUnit;
     const int32_t idle = lib.idleNow - lib.idleStart;
     if (idle > lib.inactivityTimeout - kWarningLead && !warned) {
       SENDBELL();

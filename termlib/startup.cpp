@@ -20,7 +20,6 @@ constexpr uint16_t kMonochromeSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kFossilSignature = 0x1954;
 constexpr int16_t kDesqviewCode = 2;
-constexpr int32_t kTicksPerMinute = 1'092;
 const std::string kEsc = "\x1b";
 
 services::Registers dosCall(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {

@@ -14,8 +14,6 @@ namespace termlib {
 
 namespace {
 
-constexpr int32_t kTicksPerDay = 1'573'032;
-constexpr int32_t kTicksPerMinute = 1'092;
 constexpr int16_t kTimeRow = 25, kTimeColumn = 72;
 constexpr int16_t kNameRow = 25, kNameColumn = 2;
 constexpr int16_t kBannerRow = 24;

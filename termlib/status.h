@@ -5,6 +5,11 @@
 
 namespace termlib {
 
+// The caller's clock counts 1,092 ticks to the minute and a day of 1,573,032
+// ticks (a little short of the BIOS counter's own day) wherever it keeps time.
+constexpr int32_t kTicksPerMinute = 1'092;
+constexpr int32_t kTicksPerDay = 1'573'032;
+
 void STATUSUPDATE(int16_t mode);   // 0 tick, 1 redraw
 void CLEARSTATUS();
 void STATUSNOTICE(const std::string& text);
