@@ -4,6 +4,7 @@
 
 #include "services/services.h"
 #include "termlib/emulator.h"
+#include "termlib/startup.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 
@@ -32,13 +33,7 @@ void LOCALTEXT(const std::string& text) {
   const size_t length = text.size();
   const char* bytes = text.data();
   for (size_t i = 0; i < length; ++i) EMULATECHAR(static_cast<uint8_t>(bytes[i]));
-
-  // Video BIOS set-cursor, page 0; the BIOS counts rows and columns from 0.
-  services::Registers in, out;
-  in.ax = 0x0200;
-  in.bx = 0;
-  in.dx = static_cast<uint16_t>(((emu.row - 1) & 0xFF) << 8 | ((emu.column - 1) & 0xFF));
-  services::CALLINT(0x10, in, out);
+  placeLocalCursor(emu.row, emu.column);  // the hardware cursor follows the emulator's
 }
 
 void NEWLINES(int16_t n) {
