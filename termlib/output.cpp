@@ -11,8 +11,7 @@
 namespace termlib {
 
 void SENDTEXT(const std::string& text) {
-  services::COMSEND(text);
-  LOCALTEXT(text);
+  SENDDIRECT(text);
   STATUSUPDATE(0);
 }
 

@@ -187,11 +187,7 @@ void LOSTCARRIER() {
 
 void DOOREXIT() {
   // Values below 0 count as ASCII, as they do for the colour codes.
-  if (lib.emulation > 0) {
-    const std::string reset = kEsc + "[0m";
-    services::COMSEND(reset);
-    LOCALTEXT(reset);
-  }
+  if (lib.emulation > 0) SENDDIRECT(kEsc + "[0m");
   if (lib.desqview) dosCall(0x2B05);
   if (lib.localMode) {
     placeLocalCursor(1, 1);
