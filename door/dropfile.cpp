@@ -338,12 +338,6 @@ void readDropFile(int16_t type, const std::string& path) {
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-std::string upperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // The sysop's switch: "/LOCAL" as a word of its own. Linux paths are written
 // with forward slashes, so a path through a directory such as /usr/local must
 // stay a drop-file path and never turn the call into local mode.
@@ -401,7 +395,7 @@ void READDROPFILE() {
   // the path as given: Linux file names are case-sensitive.
   const size_t first = call.commandLine.find_first_not_of(' ');
   const std::string given = first == std::string::npos ? "" : call.commandLine.substr(first);
-  call.DROPPATH = upperCase(given);
+  call.DROPPATH = termlib::upperCased(given);
   call.DROPTYPE = -1;
   call.DROPREAD = 0;
 

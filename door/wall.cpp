@@ -17,6 +17,7 @@
 #include "termlib/keys.h"
 #include "termlib/lineinput.h"
 #include "termlib/output.h"
+#include "termlib/text.h"
 
 namespace door {
 
@@ -28,6 +29,7 @@ using termlib::CURSORTO;
 using termlib::SENDLINE;
 using termlib::SENDTEXT;
 using termlib::SETCOLOR;
+using termlib::upperCased;
 
 constexpr char kCtrlZ = 26;
 constexpr char kFullBlock = static_cast<char>(219);
@@ -64,12 +66,6 @@ int16_t readNumber(const std::string& text) {
 int16_t recordColor(const std::string& color) {
   const int16_t c = readNumber(color);
   return c >= 0 && c <= 15 ? c : 15;
-}
-
-std::string upperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // The separators would split a stored record in the wrong place.

@@ -4,6 +4,7 @@
 #include "termlib/lineinput.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
@@ -32,11 +33,6 @@ LineAction lineAction(unsigned char c) {
   return LineAction::Type;
 }
 
-void upperCase(std::string& key) {
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 }  // namespace
 
 void INPUTLINE(const std::string& prompt, std::string& result, int16_t foreground,
@@ -57,7 +53,7 @@ void INPUTLINE(const std::string& prompt, std::string& result, int16_t foregroun
   for (;;) {
     IDLEWAIT();
     std::string key = WAITKEY();
-    if (upper) upperCase(key);
+    if (upper) key = upperCased(std::move(key));
     const unsigned char c = static_cast<unsigned char>(key[0]);
     switch (lineAction(c)) {
       case LineAction::Ignore:

@@ -1,4 +1,4 @@
-// Small text helpers shared by the library and the drop-file reader.
+// Small text helpers shared by the library and the door.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,6 +8,9 @@ namespace termlib {
 
 // Decimal text, "-" before negative numbers, no blanks.
 std::string NUMTEXT(int16_t n);
+
+// The text with the letters a-z made capitals; every other byte as it was.
+std::string upperCased(std::string text);
 
 // Splits text at delimiter into elements[1], elements[2], ... (elements[0] is
 // unused; the vector grows as needed). count: in, the most elements to fill;
