@@ -8,7 +8,6 @@
 namespace services::linuxmachine {
 
 constexpr int32_t kTicksPerDay = 1'573'040;  // the BIOS count wraps here
-constexpr double kTickMs = 65536.0 * 1000.0 / 1193180.0;  // about 54.9 ms
 
 // Ticks since local midnight at 1193180/65536 per second.
 int32_t tickCount();

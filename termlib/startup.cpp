@@ -45,8 +45,6 @@ void buildColourCodes() {
 void buildControlTexts() {
   lib.bell = "\x07";
   lib.lineEnd = "\r\n";
-  lib.nul = std::string(1, '\0');
-  lib.backspace = "\b";
   lib.destructiveBackspace = "\b \b";
   lib.formFeed = "\x0c";
 }

@@ -38,7 +38,7 @@ struct Library {
   bool shellActive = false;
 
   // Fixed control texts, built at start-up.
-  std::string bell, lineEnd, nul, backspace, destructiveBackspace, formFeed;
+  std::string bell, lineEnd, destructiveBackspace, formFeed;
   std::string ansiReset, ansiBold;
   std::array<std::string, 8> ansiForeground{}, ansiBackground{};
 };
