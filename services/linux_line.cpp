@@ -49,23 +49,27 @@ Endpoint makeEndpoint(int fd, bool forWriting) {
 
 bool isHardError(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
 
+// Whether an inherited (blocking) descriptor can be used at once for events;
+// if not, errno says why: EAGAIN not yet, EBADF no such descriptor.
+bool readyNow(int fd, short events) {
+  pollfd p{fd, events, 0};
+  if (poll(&p, 1, 0) <= 0) {
+    errno = EAGAIN;
+    return false;
+  }
+  if (p.revents & POLLNVAL) {
+    errno = EBADF;
+    return false;
+  }
+  return true;
+}
+
 // Reads without blocking: > 0 bytes, 0 end of file, -1 with errno.
 ssize_t readSome(const Endpoint& e, uint8_t* into, size_t n) {
   switch (e.mode) {
     case Endpoint::Mode::socket: return recv(e.fd, into, n, MSG_DONTWAIT);
     case Endpoint::Mode::nonblocking: return ::read(e.fd, into, n);
-    case Endpoint::Mode::blocking: {
-      pollfd p{e.fd, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) {
-        errno = EAGAIN;
-        return -1;
-      }
-      if (p.revents & POLLNVAL) {
-        errno = EBADF;
-        return -1;
-      }
-      return ::read(e.fd, into, n);
-    }
+    case Endpoint::Mode::blocking: return readyNow(e.fd, POLLIN) ? ::read(e.fd, into, n) : -1;
   }
   return -1;
 }
@@ -74,18 +78,9 @@ ssize_t writeSome(const Endpoint& e, const char* bytes, size_t n) {
   switch (e.mode) {
     case Endpoint::Mode::socket: return send(e.fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
     case Endpoint::Mode::nonblocking: return ::write(e.fd, bytes, n);
-    case Endpoint::Mode::blocking: {
-      pollfd p{e.fd, POLLOUT, 0};
-      if (poll(&p, 1, 0) <= 0) {
-        errno = EAGAIN;
-        return -1;
-      }
-      if (p.revents & POLLNVAL) {
-        errno = EBADF;
-        return -1;
-      }
+    case Endpoint::Mode::blocking:
+      if (!readyNow(e.fd, POLLOUT)) return -1;
       return ::write(e.fd, bytes, n < kBlockingChunk ? n : kBlockingChunk);
-    }
   }
   return -1;
 }
