@@ -28,16 +28,8 @@ uint8_t statusColor() { return static_cast<uint8_t>(lib.param[8]); }
 // (seconds left div 60) + 1, a blank before non-negative numbers, then the suffix.
 std::string minutesField(int32_t secondsLeft) {
   const int32_t minutes = secondsLeft / 60 + 1;
-  char digits[16];
-  int n = 0;
-  uint32_t magnitude = minutes < 0 ? 0u - static_cast<uint32_t>(minutes) : static_cast<uint32_t>(minutes);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::string field;
-  field += minutes < 0 ? '-' : ' ';
-  while (n > 0) field += digits[--n];
+  std::string field = minutes < 0 ? "" : " ";
+  field += std::to_string(minutes);
   field += lib.msg[37];
   return field;
 }
