@@ -59,22 +59,28 @@ void emitAlt(KeyDecoder& d, uint8_t ch) {
   // Alt with anything else gives no key.
 }
 
+// A final letter that names a key after ESC [ (with modifiers too: ESC [ 1 ; m P)
+// and after ESC O. Returns whether it was one.
+bool emitLetterKey(KeyDecoder& d, uint8_t final) {
+  switch (final) {
+    case 'A': emitScan(d, UP); return true;
+    case 'B': emitScan(d, DOWN); return true;
+    case 'C': emitScan(d, RIGHT); return true;
+    case 'D': emitScan(d, LEFT); return true;
+    case 'H': emitScan(d, HOME); return true;
+    case 'F': emitScan(d, END); return true;
+    case 'P': emitScan(d, F1); return true;
+    case 'Q': emitScan(d, F2); return true;
+    case 'R': emitScan(d, F3); return true;
+    case 'S': emitScan(d, F4); return true;
+    default: return false;
+  }
+}
+
 // The final byte of ESC [ params final.
 void emitCsi(KeyDecoder& d, uint8_t final) {
-  switch (final) {
-    case 'A': emitScan(d, UP); return;
-    case 'B': emitScan(d, DOWN); return;
-    case 'C': emitScan(d, RIGHT); return;
-    case 'D': emitScan(d, LEFT); return;
-    case 'H': emitScan(d, HOME); return;
-    case 'F': emitScan(d, END); return;
-    case 'P': emitScan(d, F1); return;  // with modifiers: ESC [ 1 ; m P
-    case 'Q': emitScan(d, F2); return;
-    case 'R': emitScan(d, F3); return;
-    case 'S': emitScan(d, F4); return;
-    case '~': break;
-    default: return;  // not a key (or one the PC lacks)
-  }
+  if (emitLetterKey(d, final)) return;
+  if (final != '~') return;  // not a key (or one the PC lacks)
   // ESC [ n ~ and ESC [ n ; modifiers ~: the number names the key.
   int n = 0;
   for (char c : d.params) {
@@ -98,20 +104,8 @@ void emitCsi(KeyDecoder& d, uint8_t final) {
 
 // ESC O final.
 void emitSs3(KeyDecoder& d, uint8_t final) {
-  switch (final) {
-    case 'P': emitScan(d, F1); return;
-    case 'Q': emitScan(d, F2); return;
-    case 'R': emitScan(d, F3); return;
-    case 'S': emitScan(d, F4); return;
-    case 'A': emitScan(d, UP); return;
-    case 'B': emitScan(d, DOWN); return;
-    case 'C': emitScan(d, RIGHT); return;
-    case 'D': emitScan(d, LEFT); return;
-    case 'H': emitScan(d, HOME); return;
-    case 'F': emitScan(d, END); return;
-    case 'M': emitChar(d, 13); return;  // keypad Enter
-    default: return;
-  }
+  if (emitLetterKey(d, final)) return;
+  if (final == 'M') emitChar(d, 13);  // keypad Enter
 }
 
 // A plain byte: a character or a control key.
