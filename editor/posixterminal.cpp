@@ -23,6 +23,9 @@ struct PosixTerminal {
   termios saved{};
   volatile sig_atomic_t drawn = 0;  // something was written: colours and region to undo
   volatile sig_atomic_t restored = 0;
+  // Bytes read from the terminal but not yet handed out.
+  unsigned char input[256];
+  ssize_t have = 0, next = 0;
 };
 
 PosixTerminal term;
@@ -73,20 +76,18 @@ void writeBytes(const char* bytes, size_t n) {
 }
 
 int readByte(int timeoutMs) {
-  static unsigned char buf[256];
-  static ssize_t have = 0, next = 0;
-  if (next < have) return buf[next++];
+  if (term.next < term.have) return term.input[term.next++];
   for (;;) {
     pollfd p{term.inFd, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
     if (r < 0 && errno == EINTR) continue;
     if (r == 0) return -1;
-    ssize_t n = ::read(term.inFd, buf, sizeof buf);
+    ssize_t n = ::read(term.inFd, term.input, sizeof term.input);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) terminalGone();
-    have = n;
-    next = 1;
-    return buf[0];
+    term.have = n;
+    term.next = 1;
+    return term.input[0];
   }
 }
 
