@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/cp437.h"
+#include "config/pccolours.h"
 #include "editor/terminal.h"
 
 namespace editor {
@@ -13,9 +14,6 @@ namespace {
 
 constexpr int kEscapeWaitMs = 50;  // an ESC alone after this long is the Escape key
 
-// PC colour numbers run blue-green-red, the terminal's palette red-green-blue.
-int ansiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
-
 void emit(const std::string& bytes) { console.out += bytes; }
 
 void emitPosition() {
@@ -25,13 +23,7 @@ void emitPosition() {
 // Brings the terminal's colours in line with the current attribute.
 void emitAttr() {
   if (console.attr == console.shownAttr) return;
-  int fg = ansiColour(console.attr & 0x0F);
-  int bg = ansiColour((console.attr >> 4) & 0x07);
-  std::string sgr = "\x1b[0;";
-  sgr += std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8);
-  sgr += ";" + std::to_string(40 + bg);
-  if (console.attr & 0x80) sgr += ";5";
-  emit(sgr + "m");
+  emit(config::attributeCodes(static_cast<uint8_t>(console.attr)));
   console.shownAttr = console.attr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/cp437.h"
+#include "config/pccolours.h"
 
 namespace services::linuxmachine {
 
@@ -11,9 +12,6 @@ const char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
 const char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 namespace {
-
-// PC colour order (blue first) to ANSI colour order (red first).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // UTF-8 of every glyph, built once; the NUL cell shows as a blank.
 const std::array<std::string, 256>& glyphs() {
@@ -45,18 +43,6 @@ bool sameCells(const Frame& a, const Frame& b) {
 
 }  // namespace
 
-std::string attributeCodes(uint8_t attribute) {
-  const int fg = attribute & 0x0F;
-  const int bg = (attribute >> 4) & 0x07;
-  std::string s = "\x1b[0;";
-  s += std::to_string((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
-  s += ';';
-  s += std::to_string(40 + kAnsiColour[bg]);
-  if (attribute & 0x80) s += ";5";
-  s += 'm';
-  return s;
-}
-
 void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
   const bool full = !view.valid;
   if (!full && sameCells(view.shown, next) && view.shown.cursorRow == next.cursorRow &&
@@ -86,7 +72,7 @@ void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
       if (!full && ch == was[c * 2] && attr == was[c * 2 + 1]) continue;
       moveTo(view, r + 1, c + 1, out);
       if (view.pen != attr) {
-        out += attributeCodes(attr);
+        out += config::attributeCodes(attr);
         view.pen = attr;
       }
       out += glyph[ch];

@@ -32,9 +32,6 @@ struct TerminalView {
 // it as shown. Appends nothing when nothing changed.
 void drawFrame(TerminalView& view, const Frame& next, std::string& out);
 
-// The SGR sequence for a PC attribute: colours 0-15, background 0-7, blink.
-std::string attributeCodes(uint8_t attribute);
-
 // Taking the terminal over and giving it back: alternate screen, no autowrap;
 // and back to the normal screen with default colours and a visible cursor.
 extern const char kEnterScreen[];

@@ -1,0 +1,13 @@
+// The PC's text attribute on the sysop's terminal, which both programs draw on.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace config {
+
+// The SGR sequence for a PC attribute: foreground 0-15 (8-15 as the bright
+// colours), background 0-7, blink from bit 7. It starts with a reset, so it
+// needs nothing from the terminal's pen before it.
+std::string attributeCodes(uint8_t attribute);
+
+}  // namespace config
