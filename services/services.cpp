@@ -20,7 +20,6 @@ struct State {
   bool cursorShown = true;
   bool portOpen = false;
   int16_t watchMode = 0;
-  uint16_t segment = 0xB800;
 
   // Text memory after a mode set: blanks in light grey on black.
   State() {
@@ -195,7 +194,8 @@ void TICKDELAY(int16_t n) {
 // A colour VGA: display combination 8 on a colour port.
 int16_t VIDEOTYPE() { return 7; }
 
-void VIDEOSEGMENT(uint16_t segment) { state.segment = segment; }
+// One text memory serves every segment here, so the choice changes nothing.
+void VIDEOSEGMENT(uint16_t) {}
 
 void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t attribute) {
   // No clipping at the row's end, as on a PC; never past the text memory.
