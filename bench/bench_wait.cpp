@@ -170,10 +170,11 @@ void atColourQuestion(Door& door) {
 
 void fail(benchmark::State& state, const std::exception& e) { state.SkipWithError(e.what()); }
 
-void BM_KeyPollLoopCpu(benchmark::State& state) {
+// The door's CPU share while it waits where reach leaves it.
+void cpuWhileWaiting(benchmark::State& state, void (*reach)(Door&)) {
   try {
     Door door;
-    atQuestion(door);
+    reach(door);
     double share = 0;
     for (auto _ : state) share = door.cpuShare(kWaitSeconds);
     state.counters["cpu_%_of_core"] = share;
@@ -182,17 +183,8 @@ void BM_KeyPollLoopCpu(benchmark::State& state) {
   }
 }
 
-void BM_IdleWaitCpu(benchmark::State& state) {
-  try {
-    Door door;
-    atColourQuestion(door);
-    double share = 0;
-    for (auto _ : state) share = door.cpuShare(kWaitSeconds);
-    state.counters["cpu_%_of_core"] = share;
-  } catch (const std::exception& e) {
-    fail(state, e);
-  }
-}
+void BM_KeyPollLoopCpu(benchmark::State& state) { cpuWhileWaiting(state, atQuestion); }
+void BM_IdleWaitCpu(benchmark::State& state) { cpuWhileWaiting(state, atColourQuestion); }
 
 // A letter and a Backspace in turn in the line editor, so the line never fills.
 void BM_KeyToEchoLatency(benchmark::State& state) {
