@@ -75,6 +75,19 @@ std::string withoutSeparators(std::string text) {
   return text;
 }
 
+// A question with its preset answer shown after it, which the caller may
+// toggle; returns the answer taken, "Y" or "N".
+std::string askYesNo(const std::string& question, int16_t questionColour, int16_t answerColour,
+                     const std::string& preset) {
+  SETCOLOR(questionColour, 0);
+  SENDTEXT(question + " ");
+  SETCOLOR(answerColour, 0);
+  SENDTEXT(preset == "Y" ? "Yes" : "No ");
+  std::string answer = preset;
+  YESNOTOGGLE(answer);
+  return answer;
+}
+
 void refusal() {
   CURSORTO(22, 1);
   SETCOLOR(2, 0);
@@ -259,12 +272,7 @@ void WALLSESSION() {
   showLines();
 
   CURSORTO(18, 1);
-  SETCOLOR(3, 0);
-  SENDTEXT(set.add_line_message + " ");
-  SETCOLOR(11, 0);
-  SENDTEXT("No ");
-  std::string answer = "N";
-  YESNOTOGGLE(answer);
+  const std::string answer = askYesNo(set.add_line_message, 3, 11, "N");
   BACKSPACES(static_cast<int16_t>(set.add_line_message.size() + 4));
 
   if (answer != "Y") {
@@ -279,12 +287,7 @@ void WALLSESSION() {
     if (line.empty()) {
       refusal();
     } else {
-      SETCOLOR(6, 0);
-      SENDTEXT(set.save_that_message + " ");
-      SETCOLOR(14, 0);
-      SENDTEXT("Yes");
-      std::string save = "Y";
-      YESNOTOGGLE(save);
+      const std::string save = askYesNo(set.save_that_message, 6, 14, "Y");
       SENDLINE("");
       if (save == "Y") {
         saveLine(line, colour);
