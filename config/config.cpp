@@ -39,9 +39,7 @@ int openConfig() {
   const int modes[] = {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
   int firstError = 0;
   for (int mode : modes) {
-    int fd;
-    do fd = ::open(kFile, mode | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = openFile(kFile, mode);
     if (fd >= 0) return fd;
     if (firstError == 0) {
       firstError = errno;

@@ -12,10 +12,15 @@ namespace config {
 
 void fileFailure(int err, const char* path) { FATALERROR(FILEERRORTEXT(err, path)); }
 
-int openRecordFile(const char* path) {
+int openFile(const char* path, int flags) {
   int fd;
-  do fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  do fd = ::open(path, flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int openRecordFile(const char* path) {
+  const int fd = openFile(path, O_RDWR | O_CREAT);
   if (fd < 0) fileFailure(errno, path);
   return fd;
 }

@@ -9,6 +9,11 @@ namespace config {
 constexpr int kRecordSize = 128;
 constexpr int kRecordTextMax = kRecordSize - 2;
 
+// open() with the flags and O_CLOEXEC, creating with mode 0666 where the flags
+// say so, and tried again when a signal interrupts it: a descriptor, or -1
+// with errno.
+int openFile(const char* path, int flags);
+
 // Opens for reading and writing, creating a missing file empty. Any failure
 // ends the program with the error's text.
 int openRecordFile(const char* path);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "config/fatal.h"
+#include "config/recordfile.h"
 #include "door/callstate.h"
 #include "services/services.h"
 #include "termlib/text.h"
@@ -94,9 +95,7 @@ constexpr char kCtrlZ = 26;
 
 // Opened for reading only; other programs may go on reading and writing it.
 int openShared(const std::string& path) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  const int fd = config::openFile(path.c_str(), O_RDONLY);
   if (fd < 0) fileFailed(errno);
   return fd;
 }

@@ -41,9 +41,7 @@ std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
 
 void LOGLINE(const std::string& text) {
   const std::string entry = LOGENTRY(text, services::LOCALTIME());
-  int fd;
-  do fd = ::open(kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  const int fd = config::openFile(kLogFile, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) config::fileFailure(errno, kLogFile);
   config::OpenFile file{fd};
   // One write with O_APPEND puts the whole line at the end at once, so lines
