@@ -227,7 +227,7 @@ void presentScreen() {
   if (view.valid && view.shown.cursorRow == CURSORROW() && view.shown.cursorColumn == CURSORCOLUMN() &&
       view.shown.cursorShown == CURSORSHOWN() && std::memcmp(view.shown.cells, video, kVideoBytes) == 0)
     return;  // the common case: called after every text, nothing new on the screen
-  static Frame next;
+  Frame& next = state.next;
   std::memcpy(next.cells, video, kVideoBytes);
   next.cursorRow = CURSORROW();
   next.cursorColumn = CURSORCOLUMN();

@@ -18,7 +18,9 @@ struct MachineState {
   // is a loop waiting for input, and may block for a tick.
   bool quiet = false;
   bool ending = false;       // on the way out: no more checkpoints
-  std::string drawing;       // the renderer's output, kept to avoid allocations
+  // The renderer's next frame and its output, kept to avoid allocations.
+  Frame next;
+  std::string drawing;
 };
 
 MachineState& machineState();
