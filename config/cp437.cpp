@@ -65,13 +65,6 @@ int UNICODETOCP437(char32_t ch) {
   return -1;
 }
 
-std::string CP437TOUTF8(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) APPENDUTF8(out, CP437TOUNICODE(b));
-  return out;
-}
-
 void APPENDUTF8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -12,7 +12,6 @@ char32_t CP437TOUNICODE(uint8_t byte);
 // Characters below 128 map to themselves.
 int UNICODETOCP437(char32_t ch);
 
-std::string CP437TOUTF8(const std::string& bytes);
 void APPENDUTF8(std::string& out, char32_t ch);
 
 }  // namespace config

@@ -185,7 +185,6 @@ class LinuxMachine final : public Machine {
     state.terminal.writeAll("\x1b[H\x1b[2J");
   }
   void runShell() override { linuxmachine::runShell(); }
-  void restore() override { restoreAll(); }
   [[noreturn]] void exitProgram(int code) override { endProgram(code); }
 };
 

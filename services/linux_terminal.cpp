@@ -43,12 +43,6 @@ void SysopTerminal::choose(bool caller, const CallerLine& line) {
   fd = t;
 }
 
-void SysopTerminal::attach(int terminalFd) {
-  decided = true;
-  gone = false;
-  fd = terminalFd;
-}
-
 void SysopTerminal::forget() {
   if (taken) release();
   if (fd >= 0) ::close(fd);

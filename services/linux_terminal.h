@@ -28,7 +28,6 @@ struct SysopTerminal {
 
   // Picks the terminal: with a caller, never the caller's own device.
   void choose(bool caller, const CallerLine& line);
-  void attach(int terminalFd);  // a given terminal (tests)
   void forget();                // closes it undecided, so the next need chooses anew
   bool present() const { return fd >= 0; }
 

@@ -53,7 +53,6 @@ class Machine {
   virtual void consoleText(const std::string& text) = 0;
   virtual void consoleClear() = 0;  // only on a sysop's terminal
   virtual void runShell() = 0;
-  virtual void restore() = 0;
   [[noreturn]] virtual void exitProgram(int code) = 0;
 };
 

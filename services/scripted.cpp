@@ -42,7 +42,6 @@ class ScriptedMachine final : public Machine {
   std::string console;
   int shells = 0;
   std::function<void()> shellAction;
-  int delayCount = 0;
   DateTime when{2026, 12, 23, 10, 0, 0, 0};
 
   void schedule(Event e) {
@@ -132,10 +131,7 @@ class ScriptedMachine final : public Machine {
   }
 
   int32_t ticks() override { return static_cast<int32_t>(clock % kBiosDay); }
-  void delayTicks(int n) override {
-    ++delayCount;
-    tick(n);
-  }
+  void delayTicks(int n) override { tick(n); }
   DateTime localTime() override { return when; }
   void release() override {
     deliver();
@@ -153,7 +149,6 @@ class ScriptedMachine final : public Machine {
     ++shells;
     if (shellAction) shellAction();
   }
-  void restore() override {}
   [[noreturn]] void exitProgram(int code) override { throw ProgramExit{code}; }
 };
 
@@ -199,7 +194,6 @@ void setSysopTerminal(bool present) { machine.sysop = present; }
 const std::string& consoleOutput() { return machine.console; }
 int shellRuns() { return machine.shells; }
 void onShell(std::function<void()> action) { machine.shellAction = std::move(action); }
-int delays() { return machine.delayCount; }
 
 std::string row(int r) {
   const uint8_t* v = VIDEOMEMORY() + (r - 1) * kColumns * 2;

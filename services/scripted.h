@@ -47,7 +47,6 @@ void setSysopTerminal(bool present);
 const std::string& consoleOutput();
 int shellRuns();
 void onShell(std::function<void()> action);   // runs inside RUNSHELL
-int delays();                                 // TICKDELAY calls so far
 
 // The screen: row text (80 CP437 bytes), one attribute, the cursor.
 std::string row(int r);

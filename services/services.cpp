@@ -282,7 +282,6 @@ bool SYSOPTERMINAL() { return MACHINE().hasSysopTerminal(); }
 void CONSOLETEXT(const std::string& text) { MACHINE().consoleText(text); }
 void CONSOLECLEAR() { MACHINE().consoleClear(); }
 void RUNSHELL() { MACHINE().runShell(); }
-void RESTORE() { MACHINE().restore(); }
 void EXITPROGRAM(int code) {
   MACHINE().exitProgram(code);
   std::abort();  // a machine's exit never returns

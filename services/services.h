@@ -77,10 +77,6 @@ void CONSOLECLEAR();
 // when the sysop leaves it. Does nothing without a sysop terminal.
 void RUNSHELL();
 
-// Puts the sysop's terminal and the caller's line back as they were found.
-// Safe to call more than once.
-void RESTORE();
-
 // Ends the program: restores, then exits with the code. On the scripted
 // machine it throws ProgramExit instead, so tests can watch the end.
 [[noreturn]] void EXITPROGRAM(int code);
