@@ -23,7 +23,7 @@ class Machine {
  public:
   virtual ~Machine() = default;
 
-  // Caller's line. open() with port 0 is never called (the services keep "not open").
+  // Caller's line. lineOpen() is never called for port 0 (the services keep "not open").
   virtual void lineOpen(int port, const LineSettings& settings) = 0;
   virtual void lineClose() = 0;
   virtual bool lineWaiting() = 0;                       // a received byte waits
