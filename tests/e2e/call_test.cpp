@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/pty.h"
+#include "support/doorsys.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
@@ -17,11 +18,11 @@ using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
+using testsupport::doorSys;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr char kPicture[] = QUILL_SOURCE_DIR "/share/qugrn.ans";
 constexpr char kPlaceholder[] = "New Install - Welcome To Quillboard!";
 constexpr char kAddQuestion[] = "Ya wanna add a line? ";
 constexpr char kPause[] = "[Slap A Key]";
@@ -33,20 +34,6 @@ int countOf(const std::string& haystack, const std::string& needle) {
        at = haystack.find(needle, at + needle.size()))
     ++n;
   return n;
-}
-
-// DOOR.SYS of a caller on COM1 at 38400 with ANSI and 30 minutes left.
-std::string doorSys(const std::string& name) {
-  std::vector<std::string> lines(20, "");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[9] = name;
-  lines[14] = "100";
-  lines[18] = "30";
-  lines[19] = "GR";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 std::vector<std::string> logEntries(const std::filesystem::path& dir) {
@@ -93,7 +80,7 @@ class Call : public testing::Test {
 };
 
 TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
-  writeFile("qugrn.ans", readFile(kPicture));
+  testsupport::writePicture();
   writeFile("DOOR.SYS", doorSys("jane doe"));
   Process p(caller(CallerLine::socketpair));
   auto seen = [&](const std::string& text, int times) {
@@ -185,7 +172,7 @@ TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
 }
 
 TEST_F(Call, CallerOnPipesIsServedTheSame) {
-  writeFile("qugrn.ans", readFile(kPicture));
+  testsupport::writePicture();
   writeFile("DOOR.SYS", doorSys("JOE CALLER"));
   Process p(caller(CallerLine::pipes));
   ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
@@ -211,7 +198,7 @@ TEST_F(Call, MissingPictureEndsTheCallWithFileNotFound) {
 }
 
 TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
-  writeFile("qugrn.ans", readFile(kPicture));
+  testsupport::writePicture();
   Options o;
   o.program = kDoor;
   o.cwd = dir.path().string();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/pty.h"
+#include "support/doorsys.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -19,24 +20,13 @@ namespace {
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
+using testsupport::doorSys;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 constexpr char kAddQuestion[] = "Ya wanna add a line? ";
 constexpr int kWait = 15000;     // only bounds a hang
 constexpr int kPromptMs = 3000;  // the notice's pause of about a second, and a margin for a slow machine
-
-std::string doorSys() {
-  std::vector<std::string> lines(20, "");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[9] = "Hang Upper";
-  lines[18] = "30";
-  lines[19] = "GR";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 std::string logText() { return readFile("quilbord.log"); }
 
@@ -54,8 +44,8 @@ class Hangup : public testing::TestWithParam<Way> {
  protected:
   testsupport::TempDir dir;
   void SetUp() override {
-    writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
-    writeFile("DOOR.SYS", doorSys());
+    testsupport::writePicture();
+    writeFile("DOOR.SYS", doorSys("Hang Upper"));
   }
 };
 
@@ -97,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Headless, CallerOnTheControllingTerminalHasNoHotKeys) {
   testsupport::TempDir dir;
-  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
-  writeFile("DOOR.SYS", doorSys());
+  testsupport::writePicture();
+  writeFile("DOOR.SYS", doorSys("Hang Upper"));
   Options o;
   o.program = QUILL_BINARY_DIR "/quilbord";
   o.args = {"DOOR.SYS"};

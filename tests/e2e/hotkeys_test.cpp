@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/pty.h"
+#include "support/doorsys.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
@@ -21,8 +22,7 @@ class HotKeys : public testing::Test {
 
   // The door in local mode, waiting in the line editor at the colour question.
   std::unique_ptr<Process> startAtColourQuestion() {
-    testsupport::writeFile((dir.path() / "qugrn.ans").string(),
-                           testsupport::readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+    testsupport::writePicture();
     testpty::Options o;
     o.program = QUILL_BINARY_DIR "/quilbord";
     o.cwd = dir.path().string();

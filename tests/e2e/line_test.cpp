@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/pty.h"
+#include "support/doorsys.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -18,26 +19,14 @@ namespace {
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
+using testsupport::doorSys;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr char kPicture[] = QUILL_SOURCE_DIR "/share/qugrn.ans";
 constexpr char kAddQuestion[] = "Ya wanna add a line? ";
 constexpr char kPause[] = "[Slap A Key]";
 constexpr int kWait = 15000;  // only bounds a hang
-
-std::string doorSys(const std::string& port) {
-  std::vector<std::string> lines(20, "");
-  lines[0] = port + ":";
-  lines[1] = "38400";
-  lines[9] = "Ann Caller";
-  lines[18] = "30";
-  lines[19] = "GR";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 bool isRaw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_oflag & OPOST) == 0 &&
@@ -53,12 +42,12 @@ bool sameModes(const termios& a, const termios& b) {
 class Line : public testing::Test {
  protected:
   testsupport::TempDir dir;
-  void SetUp() override { writeFile("qugrn.ans", readFile(kPicture)); }
+  void SetUp() override { testsupport::writePicture(); }
 
 };
 
 TEST_F(Line, CallerOnATerminalIsRawForTheCallAndRestoredAfter) {
-  writeFile("DOOR.SYS", doorSys("COM1"));
+  writeFile("DOOR.SYS", doorSys("Ann Caller", "COM1"));
   Options o;
   o.program = kDoor;
   o.args = {"DOOR.SYS"};
@@ -93,7 +82,7 @@ TEST_F(Line, SerialDeviceFromThePortsFileIsSetUpAndGivenBack) {
   termios before{};
   tcgetattr(slave, &before);
   writeFile("quilbord.ports", "# test line\nCOM2=" + std::string(ttyname(slave)) + " speed=19200\n");
-  writeFile("DOOR.SYS", doorSys("COM2"));
+  writeFile("DOOR.SYS", doorSys("Ann Caller", "COM2"));
   Options o;
   o.program = kDoor;
   o.args = {"DOOR.SYS"};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/pty.h"
+#include "support/doorsys.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
@@ -47,7 +48,7 @@ void PrintTo(const Ending& c, std::ostream* os) { *os << c.what; }
 class SysopTerminal : public testing::TestWithParam<Ending> {
  protected:
   testsupport::TempDir dir;
-  void SetUp() override { writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans")); }
+  void SetUp() override { testsupport::writePicture(); }
 };
 
 TEST_P(SysopTerminal, IsRestoredInLocalMode) {
@@ -94,15 +95,8 @@ TEST(SysopTerminalAfterAFatalError, IsRestoredBeforeTheReport) {
 
 TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
   testsupport::TempDir dir;
-  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
-  std::vector<std::string> lines(20, "");
-  lines[0] = "COM1:";
-  lines[9] = "Term Caller";
-  lines[18] = "30";
-  lines[19] = "GR";
-  std::string doorSys;
-  for (const std::string& line : lines) doorSys += line + "\r\n";
-  writeFile("DOOR.SYS", doorSys);
+  testsupport::writePicture();
+  writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
   Options o;
   o.program = QUILL_BINARY_DIR "/quilbord";
   o.args = {"DOOR.SYS"};
@@ -125,7 +119,7 @@ TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
 
 TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack) {
   testsupport::TempDir dir;
-  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+  testsupport::writePicture();
   Options o;
   o.program = QUILL_BINARY_DIR "/quilbord";
   Process p(o);
@@ -145,7 +139,7 @@ TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack
 
 TEST(SysopScreen, ResizeRedrawsWhatFitsAndTheWholeScreenAgainAfter) {
   testsupport::TempDir dir;
-  writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+  testsupport::writePicture();
   Options o;
   o.program = QUILL_BINARY_DIR "/quilbord";
   Process p(o);
@@ -202,7 +196,7 @@ TEST(SysopScreen, ResizeRedrawsWhatFitsAndTheWholeScreenAgainAfter) {
 class SysopTerminalLost : public testing::Test {
  protected:
   testsupport::TempDir dir;
-  void SetUp() override { writeFile("qugrn.ans", readFile(QUILL_SOURCE_DIR "/share/qugrn.ans")); }
+  void SetUp() override { testsupport::writePicture(); }
 };
 
 TEST_F(SysopTerminalLost, InLocalModeEndsTheDoorAsAHangUpDoes) {
@@ -222,14 +216,7 @@ TEST_F(SysopTerminalLost, InLocalModeEndsTheDoorAsAHangUpDoes) {
 }
 
 TEST_F(SysopTerminalLost, DuringACallLeavesTheCallGoingHeadless) {
-  std::vector<std::string> lines(20, "");
-  lines[0] = "COM1:";
-  lines[9] = "Still Here";
-  lines[18] = "30";
-  lines[19] = "GR";
-  std::string doorSys;
-  for (const std::string& line : lines) doorSys += line + "\r\n";
-  writeFile("DOOR.SYS", doorSys);
+  writeFile("DOOR.SYS", testsupport::doorSys("Still Here"));
   Options o;
   o.program = QUILL_BINARY_DIR "/quilbord";
   o.args = {"DOOR.SYS"};
