@@ -156,6 +156,7 @@ void startEmulator() {
   termlib::EMULATORINIT();
 }
 
+// Byte by byte through EMULATECHAR.
 void Emulator(benchmark::State& state, int which) {
   const PictureSet& set = pictureSet(which);
   if (set.pictures.empty()) {
@@ -169,6 +170,22 @@ void Emulator(benchmark::State& state, int which) {
       const size_t n = picture.size();
       for (size_t i = 0; i < n; ++i) termlib::EMULATECHAR(bytes[i]);
     }
+    benchmark::DoNotOptimize(services::VIDEOMEMORY()[0]);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(set.bytes()));
+}
+
+// A picture at a time through EMULATETEXT, as LOCALTEXT sends it.
+void EmulatorText(benchmark::State& state, int which) {
+  const PictureSet& set = pictureSet(which);
+  if (set.pictures.empty()) {
+    state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
+    return;
+  }
+  startEmulator();
+  for (auto _ : state) {
+    for (const std::string& picture : set.pictures) termlib::EMULATETEXT(picture);
     benchmark::DoNotOptimize(services::VIDEOMEMORY()[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -262,6 +279,10 @@ BENCHMARK_CAPTURE(Emulator, art, 0);
 BENCHMARK_CAPTURE(Emulator, colours, 1);
 BENCHMARK_CAPTURE(Emulator, text, 2);
 BENCHMARK_CAPTURE(Emulator, avatar, 3);
+BENCHMARK_CAPTURE(EmulatorText, art, 0);
+BENCHMARK_CAPTURE(EmulatorText, colours, 1);
+BENCHMARK_CAPTURE(EmulatorText, text, 2);
+BENCHMARK_CAPTURE(EmulatorText, avatar, 3);
 #ifdef QUILL_HAVE_VTERM
 BENCHMARK_CAPTURE(Vterm, art, 0);
 BENCHMARK_CAPTURE(Vterm, colours, 1);
@@ -295,19 +316,25 @@ class Summary : public benchmark::ConsoleReporter {
 
 double megabytes(double perSecond) { return perSecond / 1e6; }
 
+// One line per form of the emulator: byte by byte, and a picture at a time.
 void printComparison(const Summary& s, const std::string& set) {
-  const auto ours = s.rate.find("Emulator/" + set);
   const auto theirs = s.rate.find("Vterm/" + set);
-  if (ours == s.rate.end()) return;  // skipped, or left out by a filter
-  if (theirs == s.rate.end()) {
-    std::printf("%-8s emulator %7.1f MB/s, libvterm not measured\n", set.c_str(),
-                megabytes(ours->second));
-    return;
+  const std::pair<const char*, std::string> forms[] = {{"EMULATECHAR", "Emulator/"},
+                                                       {"EMULATETEXT", "EmulatorText/"}};
+  for (const auto& [form, prefix] : forms) {
+    const auto ours = s.rate.find(prefix + set);
+    if (ours == s.rate.end()) continue;  // skipped, or left out by a filter
+    if (theirs == s.rate.end()) {
+      std::printf("%-8s %-11s %7.1f MB/s, libvterm not measured\n", set.c_str(), form,
+                  megabytes(ours->second));
+      continue;
+    }
+    const double ratio = ours->second / theirs->second;
+    std::printf(
+        "%-8s %-11s %7.1f MB/s, libvterm %6.1f MB/s, ratio %5.1f (goal 5 or more: %s)\n",
+        set.c_str(), form, megabytes(ours->second), megabytes(theirs->second), ratio,
+        ratio >= 5.0 ? "met" : "MISSED");
   }
-  const double ratio = ours->second / theirs->second;
-  std::printf("%-8s emulator %7.1f MB/s, libvterm %6.1f MB/s, ratio %5.1f (goal 5 or more: %s)\n",
-              set.c_str(), megabytes(ours->second), megabytes(theirs->second), ratio,
-              ratio >= 5.0 ? "met" : "MISSED");
 }
 
 }  // namespace

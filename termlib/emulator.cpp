@@ -167,25 +167,39 @@ void saveCursor() {
 
 void restoreCursor() { moveTo(emu.savedRow, emu.savedColumn); }
 
-// One value of an "m" sequence applied to attribute a. Colours first: they
-// are most of what pictures send.
-uint8_t graphicRendition(uint8_t a, int16_t value) {
-  if (value >= 30 && value <= 37) {
-    return lib.monochrome ? a : static_cast<uint8_t>((a & 0xF8) | kColorMap[value - 30]);
-  }
-  if (value >= 40 && value <= 47) {
-    return lib.monochrome ? a : static_cast<uint8_t>((a & 0x8F) | kColorMap[value - 40] << 4);
-  }
-  switch (value) {
-    case 0: return 7;
-    case 1: return a | 0x08;  // bright
-    case 5: return a | 0x80;  // blink
-    case 7:                   // reverse, keeping bright and blink
-      return static_cast<uint8_t>((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07));
-    default: return a;
-  }
-}
+// What a value of an "m" sequence does to the attribute: the bits it keeps
+// and the bits it sets. A table rather than tests of the value, since which
+// of reset and bright starts a sequence is as good as random in shaded art.
+struct Rendition {
+  uint8_t keep = 0xFF;
+  uint8_t set = 0;
+};
+constexpr int kRenditionValues = 48;  // from 48 on, values change nothing
 
+// Reverse (7) is not in the table: it moves bits rather than setting them.
+// On a monochrome screen the colours change nothing.
+constexpr std::array<Rendition, kRenditionValues> makeRenditions(bool colours) {
+  std::array<Rendition, kRenditionValues> table{};
+  table[0] = {0x00, 0x07};  // reset
+  table[1] = {0xFF, 0x08};  // bright
+  table[5] = {0xFF, 0x80};  // blink
+  for (int c = 0; colours && c < 8; ++c) {
+    table[30 + c] = {0xF8, kColorMap[c]};
+    table[40 + c] = {0x8F, static_cast<uint8_t>(kColorMap[c] << 4)};
+  }
+  return table;
+}
+constexpr std::array<Rendition, kRenditionValues> kColourRenditions = makeRenditions(true);
+constexpr std::array<Rendition, kRenditionValues> kMonochromeRenditions = makeRenditions(false);
+
+// One value of an "m" sequence applied to attribute a.
+uint8_t graphicRendition(uint8_t a, int16_t value) {
+  if (value == 7)  // reverse, keeping bright and blink
+    return static_cast<uint8_t>((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07));
+  if (value < 0 || value >= kRenditionValues) return a;
+  const Rendition r = (lib.monochrome ? kMonochromeRenditions : kColourRenditions)[value];
+  return static_cast<uint8_t>((a & r.keep) | r.set);
+}
 
 // ^V ^J and ^V ^K: scroll a rectangle, corners limited to the window.
 void scrollRectangle(uint8_t service, int lines, int top, int left, int bottom, int right) {
@@ -342,8 +356,7 @@ void backToText(uint8_t code) {
   onText(code);
 }
 
-void startCsi() {
-  emu.state = EmulatorState::Csi;
+void startSequence() {
   emu.accumulator = 0;
   emu.digitSeen = false;
   emu.count = 0;
@@ -355,7 +368,8 @@ void onEscape(uint8_t code) {
     backToText(code);  // the ESC itself is dropped
     return;
   }
-  startCsi();
+  emu.state = EmulatorState::Csi;
+  startSequence();
 }
 
 void accumulateDigit(uint8_t code) {
@@ -373,7 +387,6 @@ void storeParameter() {
 
 // "m" ends the sequence: each parameter in turn; none at all means 0.
 void graphicRenditions() {
-  emu.state = EmulatorState::Text;
   storeParameter();
   if (emu.count == 0) {
     emu.parameters[0] = 0;
@@ -518,6 +531,49 @@ void onPatternCount(uint8_t code) {
   }
 }
 
+// The short road, for the bytes that make up nearly all of a picture: plain
+// text with the cursor where the emulator left it, and colour codes, which
+// touch neither cursor nor screen. What it does with them is what the state
+// functions above do. It moves the parser state it is given, so that
+// EMULATETEXT can keep that in a register; false for every byte it leaves to
+// interpret().
+[[gnu::always_inline]] inline bool shortRoad(EmulatorState& state, uint8_t code) {
+  switch (state) {
+    case EmulatorState::Text:
+      if (kPlain[code] && !emu.insert && emu.video && placedKey() == emu.placedAt) {
+        putCell(code);
+        return true;
+      }
+      if (code == kEsc) {
+        state = EmulatorState::Escape;
+        return true;
+      }
+      return false;
+    case EmulatorState::Escape:
+      if (code != '[') return false;
+      state = EmulatorState::Csi;
+      startSequence();
+      return true;
+    case EmulatorState::Csi:
+      if (code >= '0' && code <= '9' && emu.accumulator < kAccumulatorLimit) {
+        accumulateDigit(code);
+        return true;
+      }
+      if (code == ';') {
+        storeParameter();
+        return true;
+      }
+      if (code == 'm') {
+        state = EmulatorState::Text;
+        graphicRenditions();
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void EMULATORINIT() {
@@ -531,45 +587,19 @@ void EMULATORINIT() {
 }
 
 void EMULATECHAR(uint8_t code) {
-  // The short road, for the bytes that make up nearly all of a picture: plain
-  // text with the cursor where the emulator left it, and colour codes, which
-  // touch neither cursor nor screen. What they do is what the state functions
-  // above do with them.
-  switch (emu.state) {
-    case EmulatorState::Text:
-      if (kPlain[code] && !emu.insert && emu.video && placedKey() == emu.placedAt) {
-        putCell(code);
-        return;
-      }
-      if (code == kEsc) {
-        emu.state = EmulatorState::Escape;
-        return;
-      }
-      break;
-    case EmulatorState::Escape:
-      if (code == '[') {
-        startCsi();
-        return;
-      }
-      break;
-    case EmulatorState::Csi:
-      if (code >= '0' && code <= '9' && emu.accumulator < kAccumulatorLimit) {
-        accumulateDigit(code);
-        return;
-      }
-      if (code == ';') {
-        storeParameter();
-        return;
-      }
-      if (code == 'm') {
-        graphicRenditions();
-        return;
-      }
-      break;
-    default:
-      break;
+  if (!shortRoad(emu.state, code)) interpret(code);
+}
+
+void EMULATETEXT(const std::string& text) {
+  EmulatorState state = emu.state;
+  for (const char byte : text) {
+    const auto code = static_cast<uint8_t>(byte);
+    if (shortRoad(state, code)) continue;
+    emu.state = state;  // the long road reads and moves emu.state itself
+    interpret(code);
+    state = emu.state;
   }
-  interpret(code);
+  emu.state = state;
 }
 
 }  // namespace termlib

@@ -69,5 +69,8 @@ extern Emulator emu;
 
 void EMULATORINIT();
 void EMULATECHAR(uint8_t code);
+// EMULATECHAR for each byte in turn, with the parser's state held in a
+// register while the text lasts.
+void EMULATETEXT(const std::string& text);
 
 }  // namespace termlib

@@ -29,9 +29,7 @@ void SENDBELL() { SENDREMOTE(lib.bell); }
 
 void LOCALTEXT(const std::string& text) {
   services::VIDEOSEGMENT(lib.videoSegment);
-  const size_t length = text.size();
-  const char* bytes = text.data();
-  for (size_t i = 0; i < length; ++i) EMULATECHAR(static_cast<uint8_t>(bytes[i]));
+  EMULATETEXT(text);
   placeLocalCursor(emu.row, emu.column);  // the hardware cursor follows the emulator's
 }
 
