@@ -1,6 +1,8 @@
 // Throughput of the local screen emulator over real pictures and pictures made
-// here, the same bytes through libvterm as an 80x25 screen, and the cost of one
-// short SENDTEXT with its status tick on the scripted machine.
+// here (fed byte by byte through EMULATECHAR, and a picture at a time through
+// EMULATETEXT, the form LOCALTEXT uses), the same bytes through libvterm as an
+// 80x25 screen, and the cost of one short SENDTEXT with its status tick on the
+// scripted machine.
 //
 // Goals: the emulator at least five times libvterm's throughput on the same
 // pictures; SENDTEXT of a short text with its tick under one microsecond.
