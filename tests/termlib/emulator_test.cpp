@@ -409,4 +409,43 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
   EXPECT_GT(pictures, 0);
 }
 
+// The door feeds whole texts (EMULATETEXT), repeat patterns feed bytes
+// (EMULATECHAR): the shared pictures, cut into texts of every length from 1
+// to 37 bytes so that sequences break at every place, draw the same screen
+// and leave the same cursor, attribute and parser state as byte by byte.
+TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
+  namespace fs = std::filesystem;
+  const fs::path art = QUILL_ART_DIR;
+  if (!fs::is_directory(art)) GTEST_SKIP() << "no picture folder at " << art << ": nothing to feed";
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(art)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const bool avatar : {true, false}) {
+      SCOPED_TRACE(entry.path().filename().string() + (avatar ? ", AVATAR on" : ", AVATAR off"));
+      startEmulator(23, avatar);
+      feed(picture);
+      const std::string byBytes(reinterpret_cast<const char*>(services::VIDEOMEMORY()),
+                                services::kVideoBytes);
+      const termlib::Emulator afterBytes = emu;
+
+      startEmulator(23, avatar);
+      size_t length = 1;
+      for (size_t at = 0; at < picture.size(); at += length, length = length % 37 + 1)
+        termlib::EMULATETEXT(picture.substr(at, length));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::VIDEOMEMORY()),
+                            services::kVideoBytes),
+                byBytes);
+      EXPECT_EQ(emu.row, afterBytes.row);
+      EXPECT_EQ(emu.column, afterBytes.column);
+      EXPECT_EQ(emu.offset, afterBytes.offset);
+      EXPECT_EQ(emu.attribute, afterBytes.attribute);
+      EXPECT_EQ(emu.state, afterBytes.state);
+    }
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
+
 }  // namespace
