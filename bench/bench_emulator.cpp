@@ -158,8 +158,10 @@ void startEmulator() {
   termlib::EMULATORINIT();
 }
 
-// Byte by byte through EMULATECHAR.
-void Emulator(benchmark::State& state, int which) {
+// The pictures of one set through the emulator, fed by feed(picture), with
+// the bytes counted.
+template <typename Feed>
+void feedPictures(benchmark::State& state, int which, Feed feed) {
   const PictureSet& set = pictureSet(which);
   if (set.pictures.empty()) {
     state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
@@ -167,31 +169,25 @@ void Emulator(benchmark::State& state, int which) {
   }
   startEmulator();
   for (auto _ : state) {
-    for (const std::string& picture : set.pictures) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
-      const size_t n = picture.size();
-      for (size_t i = 0; i < n; ++i) termlib::EMULATECHAR(bytes[i]);
-    }
+    for (const std::string& picture : set.pictures) feed(picture);
     benchmark::DoNotOptimize(services::VIDEOMEMORY()[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(set.bytes()));
 }
 
+// Byte by byte through EMULATECHAR.
+void Emulator(benchmark::State& state, int which) {
+  feedPictures(state, which, [](const std::string& picture) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
+    const size_t n = picture.size();
+    for (size_t i = 0; i < n; ++i) termlib::EMULATECHAR(bytes[i]);
+  });
+}
+
 // A picture at a time through EMULATETEXT, as LOCALTEXT sends it.
 void EmulatorText(benchmark::State& state, int which) {
-  const PictureSet& set = pictureSet(which);
-  if (set.pictures.empty()) {
-    state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
-    return;
-  }
-  startEmulator();
-  for (auto _ : state) {
-    for (const std::string& picture : set.pictures) termlib::EMULATETEXT(picture);
-    benchmark::DoNotOptimize(services::VIDEOMEMORY()[0]);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(set.bytes()));
+  feedPictures(state, which, [](const std::string& picture) { termlib::EMULATETEXT(picture); });
 }
 
 // ---------------------------------------------------------------------------
