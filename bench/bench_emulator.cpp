@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-#include "config/cp437.h"
+#include "base/cp437.h"
 #include "services/scripted.h"
 #include "services/services.h"
 #include "termlib/emulator.h"
@@ -202,7 +202,7 @@ std::string forVterm(const std::string& picture) {
     if (b < 0x80) {
       out += static_cast<char>(b);
     } else {
-      config::APPENDUTF8(out, config::CP437TOUNICODE(b));
+      base::APPENDUTF8(out, base::CP437TOUNICODE(b));
     }
   }
   return out;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "config/recordfile.h"
+#include "base/recordfile.h"
 
 namespace config {
 
@@ -39,14 +39,14 @@ int openConfig() {
   const int modes[] = {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
   int firstError = 0;
   for (int mode : modes) {
-    const int fd = openFile(kFile, mode);
+    const int fd = base::openFile(kFile, mode);
     if (fd >= 0) return fd;
     if (firstError == 0) {
       firstError = errno;
       if (errno != EACCES && errno != EPERM && errno != EROFS) break;
     }
   }
-  fileFailure(firstError, kFile);
+  base::fileFailure(firstError, kFile);
 }
 
 // "Unused #" and n as a signed decimal with a blank for the plus sign.
@@ -71,24 +71,24 @@ std::string& SETTING(int record) {
 }
 
 void LOADCONFIG() {
-  OpenFile file{openConfig()};
+  base::OpenFile file{openConfig()};
   const int fd = file.fd;
-  if (readRecord(fd, 1, kFile).empty()) {
+  if (base::readRecord(fd, 1, kFile).empty()) {
     for (int n = 1; n <= kSettingRecords; ++n) {
       SETTING(n) = kDefaults[n - 1];
-      writeRecord(fd, n, SETTING(n), kFile);
+      base::writeRecord(fd, n, SETTING(n), kFile);
     }
-    for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) writeRecord(fd, n, fillerText(n), kFile);
+    for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) base::writeRecord(fd, n, fillerText(n), kFile);
   } else {
-    for (int n = 1; n <= kSettingRecords; ++n) SETTING(n) = readRecord(fd, n, kFile);
+    for (int n = 1; n <= kSettingRecords; ++n) SETTING(n) = base::readRecord(fd, n, kFile);
   }
   file.close(kFile);
 }
 
 void SAVECONFIG() {
-  OpenFile file{openConfig()};
+  base::OpenFile file{openConfig()};
   const int fd = file.fd;
-  for (int n = 1; n <= kSettingRecords; ++n) writeRecord(fd, n, SETTING(n), kFile);
+  for (int n = 1; n <= kSettingRecords; ++n) base::writeRecord(fd, n, SETTING(n), kFile);
   file.close(kFile);
 }
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "config/fatal.h"
-#include "config/recordfile.h"
+#include "base/fatal.h"
+#include "base/recordfile.h"
 #include "door/callstate.h"
 #include "services/services.h"
 #include "termlib/text.h"
@@ -91,11 +91,11 @@ std::optional<std::string> findOneFile(const std::string& path) {
 constexpr size_t kMostBytes = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
-[[noreturn]] void fileFailed(int err) { config::FATALERROR(config::ERRORTEXT(err)); }
+[[noreturn]] void fileFailed(int err) { base::FATALERROR(base::ERRORTEXT(err)); }
 
 // Opened for reading only; other programs may go on reading and writing it.
 int openShared(const std::string& path) {
-  const int fd = config::openFile(path.c_str(), O_RDONLY);
+  const int fd = base::openFile(path.c_str(), O_RDONLY);
   if (fd < 0) fileFailed(errno);
   return fd;
 }

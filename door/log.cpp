@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "config/fatal.h"
-#include "config/recordfile.h"
+#include "base/fatal.h"
+#include "base/recordfile.h"
 
 namespace door {
 
@@ -41,16 +41,16 @@ std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
 
 void LOGLINE(const std::string& text) {
   const std::string entry = LOGENTRY(text, services::LOCALTIME());
-  const int fd = config::openFile(kLogFile, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) config::fileFailure(errno, kLogFile);
-  config::OpenFile file{fd};
+  const int fd = base::openFile(kLogFile, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) base::fileFailure(errno, kLogFile);
+  base::OpenFile file{fd};
   // One write with O_APPEND puts the whole line at the end at once, so lines
   // of other nodes never land inside it.
   ssize_t w;
   do w = ::write(fd, entry.data(), entry.size());
   while (w < 0 && errno == EINTR);
-  if (w < 0) config::fileFailure(errno, kLogFile);
-  if (static_cast<size_t>(w) != entry.size()) config::fileFailure(ENOSPC, kLogFile);
+  if (w < 0) base::fileFailure(errno, kLogFile);
+  if (static_cast<size_t>(w) != entry.size()) base::fileFailure(ENOSPC, kLogFile);
   file.close(kLogFile);
 }
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "config/fatal.h"
-#include "config/recordfile.h"
+#include "base/fatal.h"
+#include "base/recordfile.h"
 #include "door/log.h"
 
 namespace door {
@@ -23,13 +23,13 @@ void lockFile(int fd, short type) {
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far the file grows
   while (::fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno != EINTR) config::fileFailure(errno, kOnelinerFile);
+    if (errno != EINTR) base::fileFailure(errno, kOnelinerFile);
   }
 }
 
 void readSlots(int fd) {
   for (int n = 1; n <= kOnelinerSlots; ++n)
-    oneliners.slots[n - 1] = PARSEONELINER(config::readRecord(fd, n, kOnelinerFile));
+    oneliners.slots[n - 1] = PARSEONELINER(base::readRecord(fd, n, kOnelinerFile));
 }
 
 }  // namespace
@@ -60,9 +60,9 @@ Oneliner PARSEONELINER(const std::string& raw) {
 void LOADONELINERS() {
   for (;;) {
     LOGLINE("Debug: Opened Quillboard Data File");
-    config::OpenFile file{config::openRecordFile(kOnelinerFile)};
+    base::OpenFile file{base::openRecordFile(kOnelinerFile)};
     lockFile(file.fd, F_RDLCK);
-    if (!config::readRecord(file.fd, 1, kOnelinerFile).empty()) {
+    if (!base::readRecord(file.fd, 1, kOnelinerFile).empty()) {
       readSlots(file.fd);
       file.close(kOnelinerFile);
       return;
@@ -71,9 +71,9 @@ void LOADONELINERS() {
     // look again once we hold the exclusive one.
     lockFile(file.fd, F_UNLCK);
     lockFile(file.fd, F_WRLCK);
-    if (config::readRecord(file.fd, 1, kOnelinerFile).empty()) {
+    if (base::readRecord(file.fd, 1, kOnelinerFile).empty()) {
       for (int n = 1; n <= kOnelinerSlots; ++n)
-        config::writeRecord(file.fd, n, kPlaceholderRecord, kOnelinerFile);
+        base::writeRecord(file.fd, n, kPlaceholderRecord, kOnelinerFile);
     }
     file.close(kOnelinerFile);
   }
@@ -82,9 +82,9 @@ void LOADONELINERS() {
 void ADDONELINER(const std::string& text, const std::string& author, const std::string& colour) {
   const std::string record = text + kAuthorSeparator + author + kColorSeparator + colour;
   // Refused before the file is touched, so a save never stops halfway.
-  if (record.size() > static_cast<size_t>(config::kRecordTextMax)) config::FATALERROR("Bad record length");
+  if (record.size() > static_cast<size_t>(base::kRecordTextMax)) base::FATALERROR("Bad record length");
 
-  config::OpenFile file{config::openRecordFile(kOnelinerFile)};
+  base::OpenFile file{base::openRecordFile(kOnelinerFile)};
   lockFile(file.fd, F_WRLCK);
   // Read every slot before the first write: a damaged length word ends the
   // program while the file is still whole.
@@ -92,12 +92,12 @@ void ADDONELINER(const std::string& text, const std::string& author, const std::
   // it would be refilled with placeholders at the next load, so do that now
   // and keep the new line instead of losing it then.
   std::array<std::string, kOnelinerSlots> kept;
-  const bool fresh = config::readRecord(file.fd, 1, kOnelinerFile).empty();
+  const bool fresh = base::readRecord(file.fd, 1, kOnelinerFile).empty();
   for (int n = 2; n <= kOnelinerSlots; ++n)
-    kept[n - 2] = fresh ? std::string(kPlaceholderRecord) : config::readRecord(file.fd, n, kOnelinerFile);
+    kept[n - 2] = fresh ? std::string(kPlaceholderRecord) : base::readRecord(file.fd, n, kOnelinerFile);
   kept[kOnelinerSlots - 1] = record;
   for (int n = 1; n <= kOnelinerSlots; ++n) {
-    config::writeRecord(file.fd, n, kept[n - 1], kOnelinerFile);
+    base::writeRecord(file.fd, n, kept[n - 1], kOnelinerFile);
     oneliners.slots[n - 1] = PARSEONELINER(kept[n - 1]);
   }
   file.close(kOnelinerFile);

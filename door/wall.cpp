@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "config/config.h"
-#include "config/fatal.h"
+#include "base/fatal.h"
 #include "door/callstate.h"
 #include "door/log.h"
 #include "door/mainflow.h"
@@ -162,7 +162,7 @@ void saveLine(std::string text, const std::string& colour) {
 
 void SHOWFILE(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) config::FATALERROR(config::FILEERRORTEXT(errno, name));
+  if (file == nullptr) base::FATALERROR(base::FILEERRORTEXT(errno, name));
   std::string piece;
   bool afterReturn = false;  // a line feed right after a carriage return is skipped
   bool ended = false;
@@ -173,7 +173,7 @@ void SHOWFILE(const std::string& name) {
       if (std::ferror(file)) {
         const int err = errno;
         std::fclose(file);
-        config::FATALERROR(config::FILEERRORTEXT(err, name));
+        base::FATALERROR(base::FILEERRORTEXT(err, name));
       }
       break;
     }
@@ -197,7 +197,7 @@ void SHOWFILE(const std::string& name) {
       }
     }
   }
-  if (std::fclose(file) != 0) config::FATALERROR(config::FILEERRORTEXT(errno, name));
+  if (std::fclose(file) != 0) base::FATALERROR(base::FILEERRORTEXT(errno, name));
   if (!piece.empty()) SENDTEXT(piece);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "config/cp437.h"
-#include "config/pccolours.h"
+#include "base/cp437.h"
+#include "base/pccolours.h"
 #include "editor/terminal.h"
 
 namespace editor {
@@ -23,7 +23,7 @@ void emitPosition() {
 // Brings the terminal's colours in line with the current attribute.
 void emitAttr() {
   if (console.attr == console.shownAttr) return;
-  emit(config::attributeCodes(static_cast<uint8_t>(console.attr)));
+  emit(base::attributeCodes(static_cast<uint8_t>(console.attr)));
   console.shownAttr = console.attr;
 }
 
@@ -36,13 +36,13 @@ void lineFeed() {
 
 // The character each byte shows; NUL is an empty cell, shown as a blank.
 char32_t glyphOf(uint8_t b) {
-  char32_t ch = config::CP437TOUNICODE(b);
+  char32_t ch = base::CP437TOUNICODE(b);
   return ch == 0 ? U' ' : ch;
 }
 
 void glyph(uint8_t b) {
   emitAttr();
-  config::APPENDUTF8(console.out, glyphOf(b));
+  base::APPENDUTF8(console.out, glyphOf(b));
   if (++console.col > kScreenCols) {
     // The PC wraps at once; the terminal would wait for the next character.
     console.col = 1;
@@ -122,7 +122,7 @@ void printLine(const std::string& text) { printText(text + "\r\n"); }
 void fillCells(uint8_t b, int count) {
   emitAttr();
   count = std::min(count, kScreenCols - console.col + 1);
-  for (int i = 0; i < count; ++i) config::APPENDUTF8(console.out, glyphOf(b));
+  for (int i = 0; i < count; ++i) base::APPENDUTF8(console.out, glyphOf(b));
   emitPosition();  // also ends the terminal's wait to wrap after the last column
 }
 

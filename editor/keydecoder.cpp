@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "config/cp437.h"
+#include "base/cp437.h"
 
 namespace editor {
 
@@ -33,7 +33,7 @@ void emitScan(KeyDecoder& d, uint8_t scan) {
 void emitRefused(KeyDecoder& d) { d.ready.push_back({KeyEvent::Kind::refused, {}}); }
 
 void emitUnicode(KeyDecoder& d, char32_t ch) {
-  int b = config::UNICODETOCP437(ch);
+  int b = base::UNICODETOCP437(ch);
   // The pictures of bytes 8 and 13 (typed or pasted) would act as Backspace
   // and Enter.
   if (b < 0 || b == 8 || b == 13) {

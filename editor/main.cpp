@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/fatal.h"
+#include "base/fatal.h"
 #include "editor/console.h"
 #include "editor/posixterminal.h"
 #include "editor/quconf.h"
@@ -23,7 +23,7 @@ namespace {
 
 int main() {
   editor::USETERMINAL(editor::OPENPOSIXTERMINAL());
-  config::SETFATALHANDLER(reportFatal);
+  base::SETFATALHANDLER(reportFatal);
   // A terminal that cannot tell its size is taken as the PC's screen. One too
   // small would fold the menu into nonsense: refused before anything is done.
   editor::TerminalSize size = editor::POSIXTERMINALSIZE();

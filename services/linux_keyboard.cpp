@@ -1,6 +1,6 @@
 #include "services/linux_keyboard.h"
 
-#include "config/cp437.h"
+#include "base/cp437.h"
 
 namespace services::linuxmachine {
 
@@ -287,7 +287,7 @@ void KeyDecoder::utf8(uint8_t byte, int64_t nowMs) {
                             (lead == 0xF0 && codePoint < 0x10000);
   const bool outside = codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
   if (overlongForm || outside) return;
-  const int code = config::UNICODETOCP437(codePoint);
+  const int code = base::UNICODETOCP437(codePoint);
   // The pictures of Backspace, Tab, line feed, Enter and Escape stay pictures:
   // typed or pasted, they must not edit or end a line.
   if (code == 8 || code == 9 || code == 10 || code == 13 || code == 27) return;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/cp437.h"
-#include "config/fatal.h"
+#include "base/cp437.h"
+#include "base/fatal.h"
 #include "services/linux_clock.h"
 #include "services/linux_signals.h"
 #include "services/linux_state.h"
@@ -70,7 +70,7 @@ std::string consoleBytes(const std::string& text) {
     if (b < 32)
       out += static_cast<char>(b);
     else
-      config::APPENDUTF8(out, config::CP437TOUNICODE(b));
+      base::APPENDUTF8(out, base::CP437TOUNICODE(b));
   }
   return out;
 }
@@ -272,7 +272,7 @@ void checkpoint() {
 void install() {
   USEMACHINE(&machine);
   installSignals();
-  config::SETFATALHANDLER(fatalReport);
+  base::SETFATALHANDLER(fatalReport);
   static bool registered = false;
   if (!registered) {
     std::atexit(restoreAtExit);

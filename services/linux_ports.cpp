@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "config/fatal.h"
+#include "base/fatal.h"
 
 namespace services::linuxmachine {
 
@@ -66,7 +66,7 @@ PortMapping lookUpPort(int port) {
   std::FILE* f = std::fopen(kPortsFile, "rb");
   if (!f) {
     if (errno == ENOENT) return {};
-    config::FATALERROR(config::ERRORTEXT(errno));
+    base::FATALERROR(base::ERRORTEXT(errno));
   }
   std::string text;
   char buffer[4096];
@@ -76,7 +76,7 @@ PortMapping lookUpPort(int port) {
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   std::fclose(f);
-  if (failed) config::FATALERROR(config::ERRORTEXT(err));
+  if (failed) base::FATALERROR(base::ERRORTEXT(err));
   return findPort(text, port);
 }
 

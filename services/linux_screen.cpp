@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "config/cp437.h"
-#include "config/pccolours.h"
+#include "base/cp437.h"
+#include "base/pccolours.h"
 
 namespace services::linuxmachine {
 
@@ -18,8 +18,8 @@ const std::array<std::string, 256>& glyphs() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
     for (int b = 0; b < 256; ++b) {
-      const char32_t u = config::CP437TOUNICODE(static_cast<uint8_t>(b));
-      config::APPENDUTF8(t[b], u == 0 ? U' ' : u);
+      const char32_t u = base::CP437TOUNICODE(static_cast<uint8_t>(b));
+      base::APPENDUTF8(t[b], u == 0 ? U' ' : u);
     }
     return t;
   }();
@@ -72,7 +72,7 @@ void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
       if (!full && ch == was[c * 2] && attr == was[c * 2 + 1]) continue;
       moveTo(view, r + 1, c + 1, out);
       if (view.pen != attr) {
-        out += config::attributeCodes(attr);
+        out += base::attributeCodes(attr);
         view.pen = attr;
       }
       out += glyph[ch];

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fatal.h"
+#include "base/fatal.h"
 #include "support/fatalcatch.h"
 #include "support/tempdir.h"
 
@@ -251,18 +251,18 @@ TEST(FileErrorText, TellsAMissingFileFromAMissingDirectory) {
     errno = 0;
     const int fd = ::open(c.path.c_str(), O_RDONLY);
     ASSERT_LT(fd, 0) << c.path;
-    EXPECT_EQ(config::FILEERRORTEXT(errno, c.path), c.text) << c.path;
+    EXPECT_EQ(base::FILEERRORTEXT(errno, c.path), c.text) << c.path;
   }
 }
 
 TEST(FileErrorText, NamesTheCommonFailures) {
-  EXPECT_EQ(config::FILEERRORTEXT(EACCES, "x"), "Permission denied");
-  EXPECT_EQ(config::FILEERRORTEXT(ENOSPC, "x"), "Disk full");
-  EXPECT_EQ(config::FILEERRORTEXT(EMFILE, "x"), "Too many files");
-  EXPECT_EQ(config::FILEERRORTEXT(EIO, "x"), "Device I/O error");
-  EXPECT_EQ(config::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
-  EXPECT_EQ(config::FILEERRORTEXT(ENOMEDIUM, "x"), "Disk not ready");
-  EXPECT_EQ(config::FILEERRORTEXT(EMEDIUMTYPE, "x"), "Disk-media error");
+  EXPECT_EQ(base::FILEERRORTEXT(EACCES, "x"), "Permission denied");
+  EXPECT_EQ(base::FILEERRORTEXT(ENOSPC, "x"), "Disk full");
+  EXPECT_EQ(base::FILEERRORTEXT(EMFILE, "x"), "Too many files");
+  EXPECT_EQ(base::FILEERRORTEXT(EIO, "x"), "Device I/O error");
+  EXPECT_EQ(base::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
+  EXPECT_EQ(base::FILEERRORTEXT(ENOMEDIUM, "x"), "Disk not ready");
+  EXPECT_EQ(base::FILEERRORTEXT(EMEDIUMTYPE, "x"), "Disk-media error");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "config/pccolours.h"
+#include "base/pccolours.h"
 #include "services/linux_screen.h"
 #include "support/vtscreen.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using services::kColumns;
 using services::kRows;
-using config::attributeCodes;
+using base::attributeCodes;
 using services::linuxmachine::drawFrame;
 using services::linuxmachine::Frame;
 using services::linuxmachine::kEnterScreen;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "config/fatal.h"
+#include "base/fatal.h"
 
 namespace testsupport {
 
@@ -13,8 +13,8 @@ struct FatalError {
 
 class CatchFatal {
  public:
-  CatchFatal() { config::SETFATALHANDLER(&thrower); }
-  ~CatchFatal() { config::SETFATALHANDLER(nullptr); }
+  CatchFatal() { base::SETFATALHANDLER(&thrower); }
+  ~CatchFatal() { base::SETFATALHANDLER(nullptr); }
   CatchFatal(const CatchFatal&) = delete;
   CatchFatal& operator=(const CatchFatal&) = delete;
 

@@ -1,6 +1,6 @@
-#include "config/pccolours.h"
+#include "base/pccolours.h"
 
-namespace config {
+namespace base {
 
 namespace {
 
@@ -21,4 +21,4 @@ std::string attributeCodes(uint8_t attribute) {
   return s;
 }
 
-}  // namespace config
+}  // namespace base

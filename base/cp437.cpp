@@ -1,10 +1,10 @@
-#include "config/cp437.h"
+#include "base/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace config {
+namespace base {
 
 namespace {
 
@@ -83,4 +83,4 @@ void APPENDUTF8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace config
+}  // namespace base

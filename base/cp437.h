@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace config {
+namespace base {
 
 // The glyph of every byte, 1-31 and 127 included (0 shows as U+0000: a blank).
 char32_t CP437TOUNICODE(uint8_t byte);
@@ -14,4 +14,4 @@ int UNICODETOCP437(char32_t ch);
 
 void APPENDUTF8(std::string& out, char32_t ch);
 
-}  // namespace config
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "config/fatal.h"
+#include "base/fatal.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace config {
+namespace base {
 
 namespace {
 
@@ -68,4 +68,4 @@ void FATALERROR(const std::string& text) {
   reportToStderr(text);  // a handler that returned does not keep the program alive
 }
 
-}  // namespace config
+}  // namespace base

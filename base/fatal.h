@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace config {
+namespace base {
 
 // Text for a system error number: "File not found", "Disk full", ...
 std::string ERRORTEXT(int err);
@@ -20,4 +20,4 @@ std::string FILEERRORTEXT(int err, const std::string& path);
 using FatalHandler = void (*)(const std::string& text);
 void SETFATALHANDLER(FatalHandler handler);
 
-}  // namespace config
+}  // namespace base

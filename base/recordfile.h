@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace config {
+namespace base {
 
 constexpr int kRecordSize = 128;
 constexpr int kRecordTextMax = kRecordSize - 2;
@@ -46,4 +46,4 @@ struct OpenFile {
 // Ends the program with the text for a system error on path.
 [[noreturn]] void fileFailure(int err, const char* path);
 
-}  // namespace config
+}  // namespace base

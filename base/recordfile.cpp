@@ -1,4 +1,4 @@
-#include "config/recordfile.h"
+#include "base/recordfile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "config/fatal.h"
+#include "base/fatal.h"
 
-namespace config {
+namespace base {
 
 void fileFailure(int err, const char* path) { FATALERROR(FILEERRORTEXT(err, path)); }
 
@@ -71,4 +71,4 @@ void closeRecordFile(int fd, const char* path) {
 
 void OpenFile::closeQuietly(int fd) { ::close(fd); }
 
-}  // namespace config
+}  // namespace base

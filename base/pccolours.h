@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-namespace config {
+namespace base {
 
 // The SGR sequence for a PC attribute: foreground 0-15 (8-15 as the bright
 // colours), background 0-7, blink from bit 7. It starts with a reset, so it
 // needs nothing from the terminal's pen before it.
 std::string attributeCodes(uint8_t attribute);
 
-}  // namespace config
+}  // namespace base
