@@ -170,7 +170,7 @@ void feedPictures(benchmark::State& state, int which, Feed feed) {
   startEmulator();
   for (auto _ : state) {
     for (const std::string& picture : set.pictures) feed(picture);
-    benchmark::DoNotOptimize(services::VIDEOMEMORY()[0]);
+    benchmark::DoNotOptimize(services::videoMemory()[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(set.bytes()));

@@ -412,9 +412,9 @@ void READDROPFILE() {
   }
   if (call.DROPTYPE != 0 && call.DROPREAD == 1) return;
 
-  services::CONSOLECLEAR();
-  services::CONSOLETEXT("\r\nERROR: " + call.DROPPATH + " not found or BBS type not recognized.\r\n");
-  services::EXITPROGRAM(0);
+  services::consoleClear();
+  services::consoleText("\r\nERROR: " + call.DROPPATH + " not found or BBS type not recognized.\r\n");
+  services::exitProgram(0);
 }
 
 }  // namespace door

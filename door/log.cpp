@@ -40,7 +40,7 @@ std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
 }
 
 void LOGLINE(const std::string& text) {
-  const std::string entry = LOGENTRY(text, services::LOCALTIME());
+  const std::string entry = LOGENTRY(text, services::localTime());
   const int fd = base::openFile(kLogFile, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) base::fileFailure(errno, kLogFile);
   base::OpenFile file{fd};

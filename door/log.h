@@ -9,7 +9,7 @@ namespace door {
 constexpr char kLogFile[] = "quilbord.log";
 
 // Appends " <MM-DD-YYYY HH:MM:SS> text" and CR LF in one write, the time from
-// services::LOCALTIME rounded to the nearest second. Control bytes in text
+// services::localTime rounded to the nearest second. Control bytes in text
 // (below 32, and 127) are written as '?', so an entry is always one line.
 void LOGLINE(const std::string& text);
 

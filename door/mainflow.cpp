@@ -48,7 +48,7 @@ void RUNCALL() {
   int16_t irq = 0;          // the port's usual line
   termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
 
-  services::CURSORVISIBLE(true);
+  services::setCursorVisible(true);
   termlib::CLEARSCREEN();
   termlib::SETCOLOR(13, 0);
 

@@ -222,15 +222,15 @@ void presentScreen() {
     state.terminal.querySize();
     view.valid = false;
   }
-  const uint8_t* video = VIDEOMEMORY();
-  if (view.valid && view.shown.cursorRow == CURSORROW() && view.shown.cursorColumn == CURSORCOLUMN() &&
-      view.shown.cursorShown == CURSORSHOWN() && std::memcmp(view.shown.cells, video, kVideoBytes) == 0)
+  const uint8_t* video = videoMemory();
+  if (view.valid && view.shown.cursorRow == cursorRow() && view.shown.cursorColumn == cursorColumn() &&
+      view.shown.cursorShown == cursorShown() && std::memcmp(view.shown.cells, video, kVideoBytes) == 0)
     return;  // the common case: called after every text, nothing new on the screen
   Frame& next = state.next;
   std::memcpy(next.cells, video, kVideoBytes);
-  next.cursorRow = CURSORROW();
-  next.cursorColumn = CURSORCOLUMN();
-  next.cursorShown = CURSORSHOWN();
+  next.cursorRow = cursorRow();
+  next.cursorColumn = cursorColumn();
+  next.cursorShown = cursorShown();
   state.drawing.clear();
   drawFrame(view, next, state.drawing);
   if (!state.drawing.empty()) {
@@ -270,7 +270,7 @@ void checkpoint() {
 }
 
 void install() {
-  USEMACHINE(&machine);
+  useMachine(&machine);
   installSignals();
   base::SETFATALHANDLER(fatalReport);
   static bool registered = false;

@@ -57,10 +57,10 @@ class Machine {
 };
 
 // Chooses the machine for the rest of the run (the services do not own it).
-void USEMACHINE(Machine* machine);
-Machine& MACHINE();
+void useMachine(Machine* machine);
+Machine& currentMachine();
 
 // Common state of the services (video buffer, cursor, port flags), reset for tests.
-void RESETSERVICES();
+void resetServices();
 
 }  // namespace services

@@ -158,8 +158,8 @@ ScriptedMachine machine;
 
 void install(int32_t ticks) {
   machine = ScriptedMachine{};
-  USEMACHINE(&machine);
-  RESETSERVICES();
+  useMachine(&machine);
+  resetServices();
   setTicks(ticks);
 }
 
@@ -196,12 +196,12 @@ int shellRuns() { return machine.shells; }
 void onShell(std::function<void()> action) { machine.shellAction = std::move(action); }
 
 std::string row(int r) {
-  const uint8_t* v = VIDEOMEMORY() + (r - 1) * kColumns * 2;
+  const uint8_t* v = videoMemory() + (r - 1) * kColumns * 2;
   std::string s(kColumns, ' ');
   for (int c = 0; c < kColumns; ++c) s[c] = static_cast<char>(v[c * 2]);
   return s;
 }
-uint8_t attr(int r, int c) { return VIDEOMEMORY()[((r - 1) * kColumns + (c - 1)) * 2 + 1]; }
-uint8_t ch(int r, int c) { return VIDEOMEMORY()[((r - 1) * kColumns + (c - 1)) * 2]; }
+uint8_t attr(int r, int c) { return videoMemory()[((r - 1) * kColumns + (c - 1)) * 2 + 1]; }
+uint8_t ch(int r, int c) { return videoMemory()[((r - 1) * kColumns + (c - 1)) * 2]; }
 
 }  // namespace services::scripted

@@ -23,7 +23,7 @@ int32_t now();
 // Virtual ticks a poll may burn before the script counts as stuck (throws).
 void setPollLimit(int64_t ticks);
 
-// The date and time LOCALTIME reports (fixed until set again).
+// The date and time localTime reports (fixed until set again).
 void setLocalTime(const DateTime& when);
 
 // Sysop's keyboard. code: char code 1..255, or -scan code for an extended key.
@@ -42,11 +42,11 @@ const std::vector<bool>& dtrChanges();        // each COMDTR, in order
 
 // Sysop's terminal.
 void setSysopTerminal(bool present);
-// What CONSOLETEXT wrote, with a form feed where CONSOLECLEAR cleared a
+// What consoleText wrote, with a form feed where consoleClear cleared a
 // sysop's terminal (without one it clears nothing).
 const std::string& consoleOutput();
 int shellRuns();
-void onShell(std::function<void()> action);   // runs inside RUNSHELL
+void onShell(std::function<void()> action);   // runs inside runShell
 
 // The screen: row text (80 CP437 bytes), one attribute, the cursor.
 std::string row(int r);

@@ -115,9 +115,9 @@ void dosCall(const Registers& in, Registers& out) {
 
 }  // namespace
 
-void USEMACHINE(Machine* machine) { state.machine = machine; }
+void useMachine(Machine* machine) { state.machine = machine; }
 
-Machine& MACHINE() {
+Machine& currentMachine() {
   if (!state.machine) {
     std::fputs("Quillboard: no machine installed\n", stderr);
     std::abort();
@@ -125,7 +125,7 @@ Machine& MACHINE() {
   return *state.machine;
 }
 
-void RESETSERVICES() {
+void resetServices() {
   Machine* keep = state.machine;
   state = State{};
   state.machine = keep;
@@ -140,53 +140,53 @@ void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16
     state.portOpen = false;
     return;
   }
-  MACHINE().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow});
+  currentMachine().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow});
   state.portOpen = true;
 }
 
 void COMCLOSE() {
   if (!state.portOpen) return;
-  MACHINE().lineClose();
+  currentMachine().lineClose();
   state.portOpen = false;
 }
 
 void COMWATCH(int16_t mode) { state.watchMode = mode; }
 
-int16_t COMWAITING() { return state.portOpen && MACHINE().lineWaiting() ? 1 : 0; }
+int16_t COMWAITING() { return state.portOpen && currentMachine().lineWaiting() ? 1 : 0; }
 
 int16_t COMREAD() {
-  if (!state.portOpen || !MACHINE().lineWaiting()) return 0;
-  return MACHINE().lineRead();
+  if (!state.portOpen || !currentMachine().lineWaiting()) return 0;
+  return currentMachine().lineRead();
 }
 
 void COMSEND(const std::string& text) {
   if (!state.portOpen || text.empty()) return;
-  MACHINE().lineSend(text.data(), text.size(), state.watchMode == 1 || state.watchMode == 2);
+  currentMachine().lineSend(text.data(), text.size(), state.watchMode == 1 || state.watchMode == 2);
 }
 
 void COMPURGE() {
-  if (state.portOpen) MACHINE().linePurge();
+  if (state.portOpen) currentMachine().linePurge();
 }
 
-int16_t COMNOCARRIER() { return state.portOpen && MACHINE().lineNoCarrier() ? 1 : 0; }
+int16_t COMNOCARRIER() { return state.portOpen && currentMachine().lineNoCarrier() ? 1 : 0; }
 
 void COMDTR(int16_t on) {
-  if (state.portOpen) MACHINE().lineDtr(on != 0);
+  if (state.portOpen) currentMachine().lineDtr(on != 0);
 }
 
 // --- Console services ----------------------------------------------------
 
-int16_t KBDNOALT() { return MACHINE().altHeld() ? 0 : -1; }
+int16_t KBDNOALT() { return currentMachine().altHeld() ? 0 : -1; }
 
-int16_t KBDREAD() { return MACHINE().keyRead(); }
+int16_t KBDREAD() { return currentMachine().keyRead(); }
 
-void KBDWAITING(int16_t& waiting) { waiting = MACHINE().keyWaiting() ? -1 : 0; }
+void KBDWAITING(int16_t& waiting) { waiting = currentMachine().keyWaiting() ? -1 : 0; }
 
-int32_t TICKCOUNT() { return MACHINE().ticks(); }
+int32_t TICKCOUNT() { return currentMachine().ticks(); }
 
 void TICKDELAY(int16_t n) {
   if (n == 0) return;
-  Machine& m = MACHINE();
+  Machine& m = currentMachine();
   m.present();
   m.delayTicks(n < 0 ? -static_cast<int>(n) : n);
 }
@@ -226,7 +226,7 @@ int16_t MTDETECT() {
 }
 
 void MTRELEASE() {
-  Machine& m = MACHINE();
+  Machine& m = currentMachine();
   m.present();
   m.release();
 }
@@ -272,18 +272,18 @@ int32_t TEXTTOLONG(const std::string& text) {
 
 // --- Our own additions ---------------------------------------------------
 
-uint8_t* VIDEOMEMORY() { return state.video; }
-int16_t CURSORROW() { return state.cursorRow; }
-int16_t CURSORCOLUMN() { return state.cursorColumn; }
-void CURSORVISIBLE(bool visible) { state.cursorShown = visible; }
-bool CURSORSHOWN() { return state.cursorShown; }
-DateTime LOCALTIME() { return MACHINE().localTime(); }
-bool SYSOPTERMINAL() { return MACHINE().hasSysopTerminal(); }
-void CONSOLETEXT(const std::string& text) { MACHINE().consoleText(text); }
-void CONSOLECLEAR() { MACHINE().consoleClear(); }
-void RUNSHELL() { MACHINE().runShell(); }
-void EXITPROGRAM(int code) {
-  MACHINE().exitProgram(code);
+uint8_t* videoMemory() { return state.video; }
+int16_t cursorRow() { return state.cursorRow; }
+int16_t cursorColumn() { return state.cursorColumn; }
+void setCursorVisible(bool visible) { state.cursorShown = visible; }
+bool cursorShown() { return state.cursorShown; }
+DateTime localTime() { return currentMachine().localTime(); }
+bool hasSysopTerminal() { return currentMachine().hasSysopTerminal(); }
+void consoleText(const std::string& text) { currentMachine().consoleText(text); }
+void consoleClear() { currentMachine().consoleClear(); }
+void runShell() { currentMachine().runShell(); }
+void exitProgram(int code) {
+  currentMachine().exitProgram(code);
   std::abort();  // a machine's exit never returns
 }
 

@@ -48,38 +48,38 @@ constexpr int kVideoBytes = kRows * kColumns * 2;
 
 // The 80x25 text memory: cell (row r, column c), both from 1, is at byte
 // (r - 1) * 160 + (c - 1) * 2: character, then attribute.
-uint8_t* VIDEOMEMORY();
+uint8_t* videoMemory();
 
 // Hardware cursor (from 1) as INT 10h service 02h last placed it.
-int16_t CURSORROW();
-int16_t CURSORCOLUMN();
-void CURSORVISIBLE(bool visible);
-bool CURSORSHOWN();
+int16_t cursorRow();
+int16_t cursorColumn();
+void setCursorVisible(bool visible);
+bool cursorShown();
 
 // Local date and time, to the hundredth of a second (the log's time stamps).
 struct DateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
 };
-DateTime LOCALTIME();
+DateTime localTime();
 
 // Whether a sysop terminal (local screen and keyboard) exists.
-bool SYSOPTERMINAL();
+bool hasSysopTerminal();
 
 // Plain text for the sysop before the library owns the screen (the drop-file
 // error): the sysop's terminal, or standard error when there is none.
-void CONSOLETEXT(const std::string& text);
+void consoleText(const std::string& text);
 
 // Clears the sysop's terminal for such text and homes its cursor. Does
 // nothing on standard error: a BBS's log gets no escape codes.
-void CONSOLECLEAR();
+void consoleClear();
 
 // The sysop's command interpreter, interactive, on the sysop's terminal; returns
 // when the sysop leaves it. Does nothing without a sysop terminal.
-void RUNSHELL();
+void runShell();
 
 // Ends the program: restores, then exits with the code. On the scripted
 // machine it throws ProgramExit instead, so tests can watch the end.
-[[noreturn]] void EXITPROGRAM(int code);
+[[noreturn]] void exitProgram(int code);
 
 struct ProgramExit {
   int code;

@@ -125,7 +125,7 @@ void SYSOPCHAT() {
 void SYSOPSHELL() {
   // Without a sysop terminal there is no shell to run, and the caller is not
   // told of one.
-  if (!services::SYSOPTERMINAL()) return;
+  if (!services::hasSysopTerminal()) return;
   lib.shellActive = true;
   SENDLINE(lib.lineEnd + lib.msg[26]);
 
@@ -134,7 +134,7 @@ void SYSOPSHELL() {
   placeLocalCursor(lib.param[11], 1);
 
   // The caller's bytes keep arriving into the receive buffer; the clock runs on.
-  services::RUNSHELL();
+  services::runShell();
 
   STATUSUPDATE(1);
   STATUSUPDATE(0);

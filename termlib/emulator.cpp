@@ -514,7 +514,7 @@ void onPatternCount(uint8_t code) {
 
 // Every byte the short road in EMULATECHAR does not take.
 [[gnu::noinline]] void interpret(uint8_t code) {
-  if (!emu.video) emu.video = services::VIDEOMEMORY();
+  if (!emu.video) emu.video = services::videoMemory();
   if (placedKey() != emu.placedAt) placeCursor();
   switch (emu.state) {
     case EmulatorState::Text: onText(code); break;
@@ -580,7 +580,7 @@ void EMULATORINIT() {
   emu = Emulator{};
   const int16_t rows = lib.lastRow;
   emu.bottom = rows < 1 || rows > 25 ? 25 : rows;
-  emu.video = services::VIDEOMEMORY();
+  emu.video = services::videoMemory();
   emu.row = emu.savedRow = emu.top;
   emu.column = emu.savedColumn = emu.left;
   placeCursor();

@@ -194,7 +194,7 @@ void DOOREXIT() {
     STATUSNOTICE(lib.msg[17]);
   }
   if (lib.portState == 0 || lib.portState == 1) services::COMCLOSE();
-  services::EXITPROGRAM(0);
+  services::exitProgram(0);
 }
 
 int16_t DOSDCPROBE() {

@@ -44,7 +44,7 @@ struct Scene {
     termlib::lib.monochrome = (scene & 0x80) != 0;
     termlib::EMULATORINIT();
 
-    screen = services::VIDEOMEMORY();
+    screen = services::videoMemory();
     windowBytes = static_cast<size_t>(rows) * kRowBytes;
     for (size_t i = windowBytes; i < services::kVideoBytes; i += 2) {
       screen[i] = 0xB1;

@@ -91,7 +91,7 @@ TEST_F(ScriptedServices, StuckScriptEndsTheTestInsteadOfHanging) {
 
 TEST_F(ScriptedServices, ExitThrowsProgramExit) {
   try {
-    EXITPROGRAM(3);
+    exitProgram(3);
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 3);
     return;
@@ -154,8 +154,8 @@ TEST_F(ScriptedServices, VideoBiosPlacesTheCursor) {
   in.ax = 0x0200;
   in.dx = 0x0409;
   CALLINT(0x10, in, out);
-  EXPECT_EQ(CURSORROW(), 5);
-  EXPECT_EQ(CURSORCOLUMN(), 10);
+  EXPECT_EQ(cursorRow(), 5);
+  EXPECT_EQ(cursorColumn(), 10);
 }
 
 TEST_F(ScriptedServices, MachineAnswersAsColourVgaWithoutFossilOrMultitasker) {

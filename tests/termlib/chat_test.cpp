@@ -201,7 +201,7 @@ TEST_F(Chat, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
   std::string heading, hint;
   scripted::onShell([&] {
     flagged = lib.shellActive;
-    cursorRow = services::CURSORROW();
+    cursorRow = services::cursorRow();
     heading = scripted::row(2);
     hint = scripted::row(4);
     scripted::callerBytes("x");  // the caller types while the sysop is away

@@ -288,8 +288,8 @@ TEST(Emulator, SequencesSurviveSplitTexts) {
   EXPECT_EQ(emu.row, 12);
   EXPECT_EQ(emu.column, 40);
   // The hardware cursor follows after each text.
-  EXPECT_EQ(services::CURSORROW(), 12);
-  EXPECT_EQ(services::CURSORCOLUMN(), 40);
+  EXPECT_EQ(services::cursorRow(), 12);
+  EXPECT_EQ(services::cursorColumn(), 40);
 }
 
 TEST(Emulator, WindowRowsOutOfRangeMeanTheWholeScreen) {
@@ -400,7 +400,7 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
         }
       }
       termlib::LOCALTEXT("\r\n");  // and the hardware cursor follows into the window
-      EXPECT_LE(services::CURSORROW(), scene.rows) << name;
+      EXPECT_LE(services::cursorRow(), scene.rows) << name;
       expectStatusRowsMarked(name, scene.rows);
       expectCursorInWindow(name, scene.rows);
     }
@@ -426,7 +426,7 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
       SCOPED_TRACE(entry.path().filename().string() + (avatar ? ", AVATAR on" : ", AVATAR off"));
       startEmulator(23, avatar);
       feed(picture);
-      const std::string byBytes(reinterpret_cast<const char*>(services::VIDEOMEMORY()),
+      const std::string byBytes(reinterpret_cast<const char*>(services::videoMemory()),
                                 services::kVideoBytes);
       const termlib::Emulator afterBytes = emu;
 
@@ -434,7 +434,7 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
       size_t length = 1;
       for (size_t at = 0; at < picture.size(); at += length, length = length % 37 + 1)
         termlib::EMULATETEXT(picture.substr(at, length));
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::VIDEOMEMORY()),
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()),
                             services::kVideoBytes),
                 byBytes);
       EXPECT_EQ(emu.row, afterBytes.row);

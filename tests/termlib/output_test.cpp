@@ -41,8 +41,8 @@ TEST_F(Output, SendTextReachesCallerAndScreenThenTicks) {
   EXPECT_EQ(rowText(1), "Hi\x07") << "the bell byte shows as its glyph locally";
   EXPECT_EQ(scripted::attr(1, 1), 14);
   EXPECT_EQ(timeField(), " 30 min.");
-  EXPECT_EQ(services::CURSORROW(), 1);
-  EXPECT_EQ(services::CURSORCOLUMN(), 4);
+  EXPECT_EQ(services::cursorRow(), 1);
+  EXPECT_EQ(services::cursorColumn(), 4);
 }
 
 TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
@@ -52,8 +52,8 @@ TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
   services::CALLINT(0x10, in, out);
   termlib::SENDTEXT("");
   EXPECT_EQ(scripted::sent(), "");
-  EXPECT_EQ(services::CURSORROW(), emu.row);
-  EXPECT_EQ(services::CURSORCOLUMN(), emu.column);
+  EXPECT_EQ(services::cursorRow(), emu.row);
+  EXPECT_EQ(services::cursorColumn(), emu.column);
   EXPECT_EQ(timeField(), " 30 min.");
 }
 
@@ -85,7 +85,7 @@ TEST_F(Output, LocalTextOnlyDraws) {
   termlib::LOCALTEXT("sysop only");
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(rowText(1), "sysop only");
-  EXPECT_EQ(services::CURSORCOLUMN(), 11);
+  EXPECT_EQ(services::cursorColumn(), 11);
 }
 
 TEST_F(Output, NewLinesAndBackspacesRepeatTheirText) {

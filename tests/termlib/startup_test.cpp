@@ -54,8 +54,8 @@ TEST_F(Startup, PortZeroIsLocalMode) {
 
   EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(scripted::row(r), std::string(80, ' ')) << r;
-  EXPECT_EQ(services::CURSORROW(), 1);
-  EXPECT_EQ(services::CURSORCOLUMN(), 1);
+  EXPECT_EQ(services::cursorRow(), 1);
+  EXPECT_EQ(services::cursorColumn(), 1);
 }
 
 TEST_F(Startup, AnyOtherPortModeOpensNoLine) {
