@@ -15,60 +15,63 @@ const std::string kFormFeed = "\f";
 }  // namespace
 
 void BUILDKITTABLES(int16_t dosdcProbe) {
+  namespace km = termlib::kitmessage;
+  namespace kp = termlib::kitparam;
   auto& m = kit.msg;
   m = {};
-  m[1] = kFormFeed + kLineEnd + kLineEnd + "Sysop Chat Mode Entered...";
-  m[2] = "\xFE ESC to End Chat Mode" + kLineEnd;
-  m[3] = kLineEnd + "Hello " + call.USERNAME + ", this is the Sysop." + kLineEnd;
-  // 4, 5: colour codes before the sysop's and the caller's chat typing; none.
-  m[6] = kLineEnd + kLineEnd + "Sysop Chat Mode Ended." + kLineEnd;
-  m[7] = kLineEnd + kLineEnd + "**** Warning - User inactivity timeout in 30 seconds.";
-  m[8] = kLineEnd + "**** User inactivity timeout, Hanging Up...";
-  // 9-13: not read by the library.
-  m[14] = " Hanging Up...";
-  m[15] = "No Carrier, Communication Lost.";
-  // 16: not read.
-  m[17] = "  Returning to BBS...";
-  m[18] = "Exceeded  ";
-  m[19] = kLineEnd + kLineEnd + "**** Time Limit Exceeded. Call Back Tomorrow ****" + kLineEnd +
-          kLineEnd;
-  // 20-23: not read. 24: the status line title, set by the main flow.
-  m[25] = " Paused   ";
-  m[26] = kLineEnd + "The Sysop has shelled to DOS...";
-  m[27] = "Sysop DOS Shell Function:" + kLineEnd + kLineEnd + "Type EXIT to return to door";
-  m[28] = kLineEnd + "The Sysop has Returned from DOS, Thanks for Waiting!";
-  m[29] = kLineEnd + "**** Warning: Less than 2 minutes remaining this call." + kLineEnd;
-  m[30] = call.USERNAME;
-  m[31] = call.LOCATION;
-  m[32] = call.BAUDTEXT;
-  m[33] = call.COMPORT;
-  m[34] = call.EMULCODE;
-  m[35] = call.MINUTESTEXT;
-  m[36] = "Local Mode";
-  m[37] = " min. ";
+  m[km::chatEntered] = kFormFeed + kLineEnd + kLineEnd + "Sysop Chat Mode Entered...";
+  m[km::chatHint] = "\xFE ESC to End Chat Mode" + kLineEnd;
+  m[km::chatGreeting] = kLineEnd + "Hello " + call.USERNAME + ", this is the Sysop." + kLineEnd;
+  // The chat colour codes stay empty: neither side's typing changes the colour.
+  m[km::chatEnded] = kLineEnd + kLineEnd + "Sysop Chat Mode Ended." + kLineEnd;
+  m[km::inactivityWarning] =
+      kLineEnd + kLineEnd + "**** Warning - User inactivity timeout in 30 seconds.";
+  m[km::inactivityHangUp] = kLineEnd + "**** User inactivity timeout, Hanging Up...";
+  // 9-13, 16, 20-23: read by nothing. The status title is set by the main flow.
+  m[km::hangingUp] = " Hanging Up...";
+  m[km::carrierLost] = "No Carrier, Communication Lost.";
+  m[km::returningToBbs] = "  Returning to BBS...";
+  m[km::timeUpMarker] = "Exceeded  ";
+  m[km::timeUpNotice] = kLineEnd + kLineEnd + "**** Time Limit Exceeded. Call Back Tomorrow ****" +
+                        kLineEnd + kLineEnd;
+  m[km::pausedField] = " Paused   ";
+  m[km::shellNotice] = kLineEnd + "The Sysop has shelled to DOS...";
+  m[km::shellHeading] =
+      "Sysop DOS Shell Function:" + kLineEnd + kLineEnd + "Type EXIT to return to door";
+  m[km::shellReturned] = kLineEnd + "The Sysop has Returned from DOS, Thanks for Waiting!";
+  m[km::lowTimeWarning] =
+      kLineEnd + "**** Warning: Less than 2 minutes remaining this call." + kLineEnd;
+  m[km::callerName] = call.USERNAME;
+  m[km::location] = call.LOCATION;
+  m[km::connection] = call.BAUDTEXT;
+  m[km::portNumber] = call.COMPORT;
+  m[km::emulation] = call.EMULCODE;
+  m[km::minutes] = call.MINUTESTEXT;
+  m[km::localConnection] = "Local Mode";
+  m[km::minutesSuffix] = " min. ";
 
   auto& p = kit.param;
   p = {};
-  p[1] = 55;    // ticks DTR is held low to hang up
-  p[2] = 15;    // not read
-  p[3] = 120;   // inactivity timeout, seconds
-  p[4] = 18;    // ticks to pause after the carrier-loss notice
-  p[5] = 72;    // not read
-  p[6] = 23;    // rows of the text window
-  p[7] = 1;     // watch the carrier
-  // 8: the status line colour, set by the main flow.
-  p[9] = 1;     // the time field shows minutes
-  p[10] = 0;    // not read
-  p[11] = 5;    // row at which the sysop's shell starts
-  p[12] = 1;    // Alt-R and Alt-X return the caller to the BBS
-  p[13] = 120;  // low-time warning threshold, seconds
-  p[14] = 1;    // the sysop's time keys are allowed
-  p[15] = 0;    // not read
-  p[16] = 0;    // no chat running
-  p[17] = 1;    // status line on
-  p[18] = 42;   // column of the connection field on row 25
-  p[19] = 1;    // the local screen interprets AVATAR codes
-  p[20] = dosdcProbe == 1 ? 0 : 1;  // give time slices back while waiting
+  p[kp::hangUpTicks] = 55;
+  p[2] = 15;  // read by nothing, as are 5, 10, 15 and 16
+  p[kp::inactivitySeconds] = 120;
+  p[kp::carrierLostTicks] = 18;
+  p[5] = 72;
+  p[kp::windowRows] = 23;
+  p[kp::watchCarrier] = 1;
+  // The status colour is set by the main flow.
+  p[kp::minutesShown] = 1;
+  p[10] = 0;
+  p[kp::shellRow] = 5;
+  p[kp::exitKeys] = 1;
+  p[kp::lowTimeSeconds] = 120;
+  p[kp::timeKeys] = 1;
+  p[15] = 0;
+  p[16] = 0;
+  p[kp::statusLine] = 1;
+  p[kp::connectionColumn] = 42;
+  p[kp::localAvatar] = 1;
+  p[kp::releaseTimeSlices] = dosdcProbe == 1 ? 0 : 1;
 }
 
 std::string STATUSTITLE() {

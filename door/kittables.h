@@ -1,13 +1,15 @@
 // The two tables the door hands to the terminal library at start-up: the 37
 // kit messages (every text the library shows by itself) and the 20 kit
-// parameters (its timings and switches).
+// parameters (its timings and switches). termlib/kit.h says what each means.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "termlib/state.h"
+#include "termlib/kit.h"
 
 namespace door {
+
+constexpr int16_t kStatusAttribute = 28;  // the status rows: light red on blue
 
 struct KitTables {
   termlib::KitMessages msg{};
@@ -17,8 +19,8 @@ struct KitTables {
 extern KitTables kit;
 
 // Fills messages 1..37, then parameters 1..20, from the call state as it is
-// now. Message 24 and parameter 8 are left for the main flow, which sets them
-// once the product strings are known. dosdcProbe: what DOSDCPROBE returned.
+// now. The status title and the status colour are left for the main flow,
+// which sets them once the product strings are known. dosdcProbe: what DOSDCPROBE returned.
 void BUILDKITTABLES(int16_t dosdcProbe);
 
 // The status line title: the product name and version, centred in 80 columns

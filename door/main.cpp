@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
 
   door::PREPARECALL(std::vector<std::string>(argv + 1, argv + argc));
   // The port the library will open, read as DOORSTART reads it.
-  const auto port = static_cast<int16_t>(services::TEXTTOLONG(door::kit.msg[33]));
+  const std::string& portText = door::kit.msg[termlib::kitmessage::portNumber];
+  const auto port = static_cast<int16_t>(services::TEXTTOLONG(portText));
   services::linuxmachine::expectCaller(port != 0);
   door::RUNCALL();
 }

@@ -20,8 +20,6 @@ namespace door {
 
 namespace {
 
-constexpr int16_t kStatusAttribute = 28;  // light red on blue
-
 // Only a command line with nothing on it at all counts as the sysop's trial
 // run; "/LOCAL" is local mode too but keeps the drop file's user name.
 bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
@@ -34,12 +32,12 @@ void PREPARECALL(const std::vector<std::string>& arguments) {
   termlib::PROPERNAME(call.USERNAME);
   BUILDKITTABLES(termlib::DOSDCPROBE());
   const bool empty = commandLineEmpty();
-  if (empty) kit.msg[30] = "Local User";
+  if (empty) kit.msg[termlib::kitmessage::callerName] = "Local User";
   LOGLINE(std::string("Quillboard opened, command: ") + (empty ? "Local Mode" : ""));
-  LOGLINE("User Name: " + kit.msg[30]);
+  LOGLINE("User Name: " + kit.msg[termlib::kitmessage::callerName]);
   SETPRODUCT();
-  kit.msg[24] = STATUSTITLE();
-  kit.param[8] = kStatusAttribute;
+  kit.msg[termlib::kitmessage::statusTitle] = STATUSTITLE();
+  kit.param[termlib::kitparam::statusColour] = kStatusAttribute;
 }
 
 void RUNCALL() {

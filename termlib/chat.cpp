@@ -27,7 +27,8 @@ struct Chat {
 // Marks whose key follows, sending that side's colour code when it changes.
 void markSource(Chat& chat, Source who) {
   if (chat.source == who) return;
-  SENDTEXT(lib.msg[who == Source::Sysop ? 4 : 5]);
+  SENDTEXT(lib.msg[who == Source::Sysop ? kitmessage::sysopChatColour
+                                         : kitmessage::callerChatColour]);
   chat.source = who;
 }
 
@@ -84,12 +85,12 @@ void discardWaitingInput() {
 
 void SYSOPCHAT() {
   PAUSECLOCK();
-  lib.param[16] = 1;
+  lib.chatRunning = true;
   Chat chat;
 
-  SENDLINE(lib.msg[1]);
-  LOCALTEXT(lib.msg[2]);
-  SENDLINE(lib.msg[3]);
+  SENDLINE(lib.msg[kitmessage::chatEntered]);
+  LOCALTEXT(lib.msg[kitmessage::chatHint]);
+  SENDLINE(lib.msg[kitmessage::chatGreeting]);
   discardWaitingInput();
 
   for (;;) {
@@ -109,15 +110,15 @@ void SYSOPCHAT() {
       // Nobody typed: the status tick still shows the paused clock and ends a
       // call whose time is up; then the time slice goes back instead of spinning.
       STATUSUPDATE(0);
-      if (lib.param[20] == 1) services::MTRELEASE();
+      if (lib.param[kitparam::releaseTimeSlices] == 1) services::MTRELEASE();
       continue;
     }
     if (key.size() == 2) continue;  // a local extended key
     if (!chatKey(chat, key)) break;
   }
 
-  SENDLINE(lib.msg[6]);
-  lib.param[16] = 0;
+  SENDLINE(lib.msg[kitmessage::chatEnded]);
+  lib.chatRunning = false;
   RESUMECLOCK();
   RESETIDLE();
 }
@@ -127,11 +128,11 @@ void SYSOPSHELL() {
   // told of one.
   if (!services::hasSysopTerminal()) return;
   lib.shellActive = true;
-  SENDLINE(lib.lineEnd + lib.msg[26]);
+  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellNotice]);
 
   clearLocalScreen();
-  LOCALTEXT(lib.lineEnd + lib.msg[27]);
-  placeLocalCursor(lib.param[11], 1);
+  LOCALTEXT(lib.lineEnd + lib.msg[kitmessage::shellHeading]);
+  placeLocalCursor(lib.param[kitparam::shellRow], 1);
 
   // The caller's bytes keep arriving into the receive buffer; the clock runs on.
   services::runShell();
@@ -139,7 +140,7 @@ void SYSOPSHELL() {
   STATUSUPDATE(1);
   STATUSUPDATE(0);
   placeLocalCursor(1, 1);
-  SENDLINE(lib.lineEnd + lib.msg[28]);
+  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellReturned]);
   lib.shellActive = false;
 }
 

@@ -36,9 +36,14 @@ enum HotKey : int16_t {
 
 int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
 
-bool carrierGone() { return lib.param[7] == 1 && services::COMNOCARRIER() != 0; }
+bool carrierGone() {
+  return lib.param[kitparam::watchCarrier] == 1 && services::COMNOCARRIER() != 0;
+}
 
-bool timeKeysAllowed() { return lib.param[14] == 1 && lib.param[9] != 0; }
+bool timeKeysAllowed() {
+  return lib.param[kitparam::timeKeys] == 1 && lib.param[kitparam::minutesShown] != 0 &&
+         !lib.clockPaused;
+}
 
 // The caller gains a minute by the call start moving forward, but never past
 // the clock: a start ahead of the clock reads as a call begun before midnight
@@ -60,7 +65,7 @@ void runHotKey(int16_t key) {
   switch (key) {
     case kAltR:  // back to the BBS
     case kAltX:
-      if (lib.param[12] == 1) DOOREXIT();
+      if (lib.param[kitparam::exitKeys] == 1) DOOREXIT();
       break;
     case kAltH:  // hang up, then back to the BBS
       HANGUP();
@@ -82,7 +87,7 @@ void runHotKey(int16_t key) {
       break;
     case kAltC:  // chat, unless one is already running
       RESETIDLE();
-      if (lib.param[16] == 0) SYSOPCHAT();
+      if (!lib.chatRunning) SYSOPCHAT();
       break;
     default:
       break;
@@ -131,7 +136,7 @@ int16_t IDLEWAIT() {
   bool warned = false;
   for (;;) {
     if (const int16_t ready = KEYREADY(); ready != 0) return ready;
-    if (lib.param[20] == 1) services::MTRELEASE();
+    if (lib.param[kitparam::releaseTimeSlices] == 1) services::MTRELEASE();
     HOTKEYPOLL();
     lib.idleNow = unitsNow();
     STATUSUPDATE(0);
@@ -140,11 +145,11 @@ int16_t IDLEWAIT() {
     const int32_t idle = lib.idleNow - lib.idleStart;
     if (idle > lib.inactivityTimeout - kWarningLead && !warned) {
       SENDBELL();
-      SENDLINE(lib.msg[7]);
+      SENDLINE(lib.msg[kitmessage::inactivityWarning]);
       warned = true;
     }
     if (idle > lib.inactivityTimeout) {
-      SENDLINE(lib.msg[8]);
+      SENDLINE(lib.msg[kitmessage::inactivityHangUp]);
       services::TICKDELAY(kHangupPause);
       HANGUP();
       DOOREXIT();

@@ -55,7 +55,7 @@ void chooseVideo() {
   lib.monochrome = false;
   const services::Registers version = dosCall(0x2B01, 0x4445, 0x5351);
   const bool desqview = version.bx >= 0x0200 || version.bx == 0x0002;
-  if (desqview && lib.multitasker == kDesqviewCode && lib.param[20] == 1) {
+  if (desqview && lib.multitasker == kDesqviewCode && lib.param[kitparam::releaseTimeSlices] == 1) {
     lib.videoSegment = dosCall(0x2B02).dx;
     lib.desqview = true;
   } else if (services::VIDEOTYPE() < 3) {
@@ -83,7 +83,7 @@ void openPort(int16_t portMode, int16_t flowControl, int16_t& irq) {
       break;
     case 0:  // through the FOSSIL driver
       services::COMOPEN(lib.portNumber, irq, 8, 0, 1, 0, flowControl, 1);
-      lib.msg[32] += " (Fossil)";
+      lib.msg[kitmessage::connection] += " (Fossil)";
       lib.portState = 1;
       break;
     default:  // no line at all
@@ -123,10 +123,10 @@ void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& po
   lib.msg = messages;
   lib.param = params;
 
-  lib.lastRow = lib.param[6];
+  lib.lastRow = lib.param[kitparam::windowRows];
   if (lib.lastRow > 24) {
     lib.lastRow = 25;
-    lib.param[17] = 0;
+    lib.param[kitparam::statusLine] = 0;
   }
   // A window needs at least one row.
   if (lib.lastRow < 1) lib.lastRow = 1;
@@ -137,10 +137,10 @@ void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& po
   EMULATORINIT();
   buildControlTexts();
 
-  lib.inactivityTimeout = lib.param[3];
-  lib.portNumber = static_cast<int16_t>(services::TEXTTOLONG(lib.msg[33]));
-  lib.emulation = static_cast<int16_t>(services::TEXTTOLONG(lib.msg[34]));
-  lib.avatarOn = lib.param[19];
+  lib.inactivityTimeout = lib.param[kitparam::inactivitySeconds];
+  lib.portNumber = static_cast<int16_t>(services::TEXTTOLONG(lib.msg[kitmessage::portNumber]));
+  lib.emulation = static_cast<int16_t>(services::TEXTTOLONG(lib.msg[kitmessage::emulation]));
+  lib.avatarOn = lib.param[kitparam::localAvatar];
 
   lib.localMode = lib.portNumber == 0;
   if (lib.localMode) portMode = -1;
@@ -162,24 +162,24 @@ void STARTCLOCK() {
   lib.callStartTick = services::TICKCOUNT();
   // A drop file may grant more minutes than 32 bits of ticks hold: the
   // limit stops at the largest instead of wrapping into an at-once time-up.
-  const int64_t limit =
-      static_cast<int64_t>(services::TEXTTOLONG(lib.msg[35])) * kTicksPerMinute - 18;
+  const int64_t minutes = services::TEXTTOLONG(lib.msg[kitmessage::minutes]);
+  const int64_t limit = minutes * kTicksPerMinute - 18;
   constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
   constexpr int64_t kLeast = std::numeric_limits<int32_t>::min();
   lib.timeLimit = static_cast<int32_t>(limit > kMost ? kMost : limit < kLeast ? kLeast : limit);
 }
 
 void HANGUP() {
-  STATUSNOTICE(lib.msg[14]);
+  STATUSNOTICE(lib.msg[kitmessage::hangingUp]);
   if (lib.localMode) return;
   services::COMDTR(0);
-  services::TICKDELAY(lib.param[1]);
+  services::TICKDELAY(lib.param[kitparam::hangUpTicks]);
   services::COMDTR(1);
 }
 
 void LOSTCARRIER() {
-  STATUSNOTICE(lib.msg[15]);
-  services::TICKDELAY(lib.param[4]);
+  STATUSNOTICE(lib.msg[kitmessage::carrierLost]);
+  services::TICKDELAY(lib.param[kitparam::carrierLostTicks]);
   DOOREXIT();
 }
 
@@ -191,7 +191,7 @@ void DOOREXIT() {
     placeLocalCursor(1, 1);
     clearLocalScreen();
   } else {
-    STATUSNOTICE(lib.msg[17]);
+    STATUSNOTICE(lib.msg[kitmessage::returningToBbs]);
   }
   if (lib.portState == 0 || lib.portState == 1) services::COMCLOSE();
   services::exitProgram(0);

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace termlib {
+#include "termlib/kit.h"
 
-using KitMessages = std::array<std::string, 38>;  // kit message k at [k], 1..37
-using KitParams = std::array<int16_t, 21>;        // kit parameter j at [j], 1..20
+namespace termlib {
 
 struct Library {
   KitMessages msg{};
@@ -36,6 +35,8 @@ struct Library {
   int32_t idleStart = 0;
   int32_t idleNow = 0;
   bool shellActive = false;
+  bool chatRunning = false;
+  bool clockPaused = false;    // a chat stopped the caller's clock
 
   // Fixed control texts, built at start-up.
   std::string bell, lineEnd, destructiveBackspace, formFeed;

@@ -22,15 +22,15 @@ constexpr int16_t kMarkerColumn = 70;
 // The text window's rows as start-up settled them (kit parameter 6, capped).
 int16_t windowRows() { return lib.lastRow; }
 
-bool statusOn() { return lib.param[17] != 0; }
-uint8_t statusColor() { return static_cast<uint8_t>(lib.param[8]); }
+bool statusOn() { return lib.param[kitparam::statusLine] != 0; }
+uint8_t statusColor() { return static_cast<uint8_t>(lib.param[kitparam::statusColour]); }
 
 // (seconds left div 60) + 1, a blank before non-negative numbers, then the suffix.
 std::string minutesField(int32_t secondsLeft) {
   const int32_t minutes = secondsLeft / 60 + 1;
   std::string field = minutes < 0 ? "" : " ";
   field += std::to_string(minutes);
-  field += lib.msg[37];
+  field += lib.msg[kitmessage::minutesSuffix];
   return field;
 }
 
@@ -40,18 +40,19 @@ void tick() {
       std::lround(static_cast<double>(lib.timeLimit - elapsed) * 10.0 / 182.0));
 
   if (statusOn()) {
-    if (lib.param[9] == 1) {
+    if (lib.param[kitparam::minutesShown] == 1 && !lib.clockPaused) {
       services::VIDEOWRITE(minutesField(secondsLeft), kTimeRow, kTimeColumn, statusColor());
     } else {
-      services::VIDEOWRITE(lib.msg[25], kTimeRow, kTimeColumn, statusColor());
+      services::VIDEOWRITE(lib.msg[kitmessage::pausedField], kTimeRow, kTimeColumn, statusColor());
     }
   }
 
   if (secondsLeft < -1) TIMEUP();
 
-  if (lib.param[13] > 0 && secondsLeft < lib.param[13] && !lib.timeWarned) {
+  const int16_t warnBelow = lib.param[kitparam::lowTimeSeconds];
+  if (warnBelow > 0 && secondsLeft < warnBelow && !lib.timeWarned) {
     SENDBELL();
-    SENDDIRECT(lib.lineEnd + lib.msg[29] + lib.lineEnd);
+    SENDDIRECT(lib.lineEnd + lib.msg[kitmessage::lowTimeWarning] + lib.lineEnd);
     lib.timeWarned = true;
   }
 }
@@ -59,10 +60,12 @@ void tick() {
 void redraw() {
   if (!statusOn()) return;
   CLEARSTATUS();
-  services::VIDEOWRITE(lib.msg[30], kNameRow, kNameColumn, statusColor());
-  services::VIDEOWRITE(lib.localMode ? lib.msg[36] : lib.msg[32], kNameRow, lib.param[18],
-                       statusColor());
-  if (windowRows() < 24) services::VIDEOWRITE(lib.msg[24], kBannerRow, 1, statusColor());
+  services::VIDEOWRITE(lib.msg[kitmessage::callerName], kNameRow, kNameColumn, statusColor());
+  const std::string& connection =
+      lib.msg[lib.localMode ? kitmessage::localConnection : kitmessage::connection];
+  services::VIDEOWRITE(connection, kNameRow, lib.param[kitparam::connectionColumn], statusColor());
+  if (windowRows() < 24)
+    services::VIDEOWRITE(lib.msg[kitmessage::statusTitle], kBannerRow, 1, statusColor());
   tick();
 }
 
@@ -103,27 +106,28 @@ void STATUSNOTICE(const std::string& text) {
 }
 
 void TIMEUP() {
-  services::VIDEOWRITE(lib.msg[18], static_cast<int16_t>(windowRows() + 1), kMarkerColumn,
-                       statusColor());
+  services::VIDEOWRITE(lib.msg[kitmessage::timeUpMarker], static_cast<int16_t>(windowRows() + 1),
+                       kMarkerColumn, statusColor());
   SENDBELL();
-  SENDDIRECT(lib.msg[19]);
+  SENDDIRECT(lib.msg[kitmessage::timeUpNotice]);
   HANGUP();
   DOOREXIT();
 }
 
 int16_t MINUTESLEFT() {
   tick();
-  return static_cast<int16_t>(services::TEXTTOLONG(lib.msg[35]) - ELAPSEDTICKS() / kTicksPerMinute);
+  const int32_t limit = services::TEXTTOLONG(lib.msg[kitmessage::minutes]);
+  return static_cast<int16_t>(limit - ELAPSEDTICKS() / kTicksPerMinute);
 }
 
 void PAUSECLOCK() {
   lib.savedMinutes = MINUTESLEFT();
-  lib.param[9] = 0;
+  lib.clockPaused = true;
 }
 
 void RESUMECLOCK() {
   SETTIMELEFT(lib.savedMinutes);
-  lib.param[9] = 1;
+  lib.clockPaused = false;
 }
 
 void SETTIMELEFT(int16_t minutes) {

@@ -67,7 +67,7 @@ TEST_F(Chat, BothSidesAreShownEachAfterItsColourCode) {
   sysop("x\x1b");
   termlib::SYSOPCHAT();
   EXPECT_EQ(typing(), kSysop + "hi" + kCaller + "yo" + kSysop + "x");
-  EXPECT_EQ(lib.param[16], 0);
+  EXPECT_FALSE(lib.chatRunning);
 }
 
 TEST_F(Chat, WhatWasWaitingBeforeTheChatIsDiscarded) {
@@ -148,7 +148,7 @@ TEST_F(Chat, TimeKeysDoNothingWhileTheClockIsPaused) {
   sysop("\x1b");
   termlib::SYSOPCHAT();
   EXPECT_EQ(lib.callStartTick, startTick);
-  EXPECT_EQ(lib.param[9], 1);
+  EXPECT_FALSE(lib.clockPaused);
 }
 
 TEST_F(Chat, AltHStillHangsUp) {

@@ -325,10 +325,10 @@ TEST_F(Keys, AltCStartsAChatUnlessOneRuns) {
   termlib::HOTKEYPOLL();
   EXPECT_TRUE(contains(scripted::sent(), messages[1]));
   EXPECT_TRUE(contains(scripted::sent(), messages[6]));
-  EXPECT_EQ(lib.param[16], 0);
+  EXPECT_FALSE(lib.chatRunning);
 
   scripted::clearSent();
-  lib.param[16] = 1;
+  lib.chatRunning = true;
   scripted::altKey(46);
   termlib::HOTKEYPOLL();
   EXPECT_EQ(scripted::sent(), "");

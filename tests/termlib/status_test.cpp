@@ -127,14 +127,14 @@ TEST_F(Status, PauseChatResumeLeavesTheMinutes) {
   EXPECT_EQ(timeField(), " Paused ");
   termlib::RESUMECLOCK();
   EXPECT_EQ(ticksLeft(), 20 * kMinute);
-  EXPECT_EQ(lib.param[9], 1);
+  EXPECT_FALSE(lib.clockPaused);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(timeField(), " 21 min.");
 }
 
 TEST_F(Status, ResumeGivesBackExactlyTheSavedMinutes) {
   lib.savedMinutes = 45;
-  lib.param[9] = 0;
+  lib.clockPaused = true;
   termlib::RESUMECLOCK();
   EXPECT_EQ(ticksLeft(), 45 * kMinute);
 }
