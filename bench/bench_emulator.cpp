@@ -22,6 +22,9 @@
 #include <unistd.h>
 
 #include "base/cp437.h"
+#include "door/callstate.h"
+#include "door/kittables.h"
+#include "door/product.h"
 #include "services/scripted.h"
 #include "services/services.h"
 #include "termlib/emulator.h"
@@ -235,32 +238,27 @@ void Vterm(benchmark::State& state, int which) {
 // ---------------------------------------------------------------------------
 // One short SENDTEXT: the caller's copy, the local copy, the status tick.
 
-termlib::KitMessages benchMessages() {
-  const std::pair<int, std::string> texts[] = {
-      {18, "Exceeded  "},
-      {24, std::string(32, ' ') + "Quillboard v1.0"},
-      {25, " Paused   "},
-      {29, "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n"},
-      {30, "Jane Doe"},
-      {32, "38400"},
-      {33, "1"},
-      {34, "1"},
-      {35, "60"},
-      {36, "Local Mode"},
-      {37, " min. "},
-  };
-  termlib::KitMessages m{};
-  for (const auto& [k, text] : texts) m[static_cast<size_t>(k)] = text;
-  return m;
+// The door's own tables for a caller on port 1 with ANSI and an hour left.
+door::KitTables benchTables() {
+  door::call.USERNAME = "Jane Doe";
+  door::call.BAUDTEXT = "38400";
+  door::call.COMPORT = "1";
+  door::call.EMULCODE = "1";
+  door::call.MINUTESTEXT = "60";
+  door::BUILDKITTABLES(0);
+  door::SETPRODUCT();
+  door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
+  door::kit.param[termlib::kitparam::statusColour] = door::kStatusAttribute;
+  return door::kit;
 }
 
 void SendText(benchmark::State& state) {
   scripted::install();
   termlib::RESETLIBRARY();
   termlib::emu = termlib::Emulator{};
-  termlib::KitParams params = {0, 55, 15, 120, 18, 72, 23, 1, 28, 1, 0, 5, 1, 120, 1, 0, 0, 1, 42, 1, 1};
+  const door::KitTables tables = benchTables();
   int16_t portMode = 0, flow = 2, irq = 0;
-  termlib::DOORSTART(benchMessages(), params, portMode, flow, irq);
+  termlib::DOORSTART(tables.msg, tables.param, portMode, flow, irq);
   const std::string text = "Hello, Jane!";
   int64_t sinceClear = 0;
   for (auto _ : state) {

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "door/callstate.h"
+#include "door/kittables.h"
+#include "door/product.h"
 #include "services/scripted.h"
 #include "services/services.h"
 #include "termlib/emulator.h"
@@ -16,39 +19,29 @@ namespace testlib {
 
 inline const std::string kCrLf = "\r\n";
 
-// The tables as the door fills them, for a caller on port 1 with ANSI and 30 minutes.
-inline termlib::KitMessages doorMessages() {
-  termlib::KitMessages m{};
-  m[1] = "\x0c\r\n\r\nSysop Chat Mode Entered...";
-  m[2] = "\xFE ESC to End Chat Mode\r\n";
-  m[3] = "\r\nHello Jane Doe, this is the Sysop.\r\n";
-  m[6] = "\r\n\r\nSysop Chat Mode Ended.\r\n";
-  m[7] = "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.";
-  m[8] = "\r\n**** User inactivity timeout, Hanging Up...";
-  m[14] = " Hanging Up...";
-  m[15] = "No Carrier, Communication Lost.";
-  m[17] = "  Returning to BBS...";
-  m[18] = "Exceeded  ";
-  m[19] = "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
-  m[24] = std::string(32, ' ') + "Quillboard v1.0";
-  m[25] = " Paused   ";
-  m[26] = "\r\nThe Sysop has shelled to DOS...";
-  m[27] = "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door";
-  m[28] = "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!";
-  m[29] = "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
-  m[30] = "Jane Doe";
-  m[32] = "38400";
-  m[33] = "1";
-  m[34] = "1";
-  m[35] = "30";
-  m[36] = "Local Mode";
-  m[37] = " min. ";
-  return m;
+// The door's own tables, as its main flow fills them for a caller on port 1
+// with ANSI and 30 minutes.
+inline door::KitTables doorTables() {
+  door::RESETCALL();
+  door::RESETPRODUCT();
+  door::call.USERNAME = "Jane Doe";
+  door::call.BAUDTEXT = "38400";
+  door::call.COMPORT = "1";
+  door::call.EMULCODE = "1";
+  door::call.MINUTESTEXT = "30";
+  door::BUILDKITTABLES(0);
+  door::SETPRODUCT();
+  door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
+  door::kit.param[termlib::kitparam::statusColour] = door::kStatusAttribute;
+  const door::KitTables tables = door::kit;
+  door::RESETKIT();
+  door::RESETCALL();
+  door::RESETPRODUCT();
+  return tables;
 }
 
-inline termlib::KitParams doorParams() {
-  return {0, 55, 15, 120, 18, 72, 23, 1, 28, 1, 0, 5, 1, 120, 1, 0, 0, 1, 42, 1, 1};
-}
+inline termlib::KitMessages doorMessages() { return doorTables().msg; }
+inline termlib::KitParams doorParams() { return doorTables().param; }
 
 // Runs what may end the program; gives the exit code, or -1 when it returned.
 inline int exitCodeOf(const std::function<void()>& body) {
