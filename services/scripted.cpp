@@ -41,6 +41,7 @@ class ScriptedMachine final : public Machine {
   bool sysop = true;
   std::string console;
   int shells = 0;
+  int presents = 0;
   std::function<void()> shellAction;
   DateTime when{2026, 12, 23, 10, 0, 0, 0};
 
@@ -138,7 +139,7 @@ class ScriptedMachine final : public Machine {
     if (keyboard.empty() && received.empty()) idlePoll(true);
   }
 
-  void present() override {}
+  void present() override { ++presents; }
   bool hasSysopTerminal() override { return sysop; }
   void consoleText(const std::string& text) override { console += text; }
   void consoleClear() override {
@@ -193,6 +194,7 @@ const std::vector<bool>& dtrChanges() { return machine.dtr; }
 void setSysopTerminal(bool present) { machine.sysop = present; }
 const std::string& consoleOutput() { return machine.console; }
 int shellRuns() { return machine.shells; }
+int presents() { return machine.presents; }
 void onShell(std::function<void()> action) { machine.shellAction = std::move(action); }
 
 std::string row(int r) {

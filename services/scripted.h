@@ -48,6 +48,9 @@ const std::string& consoleOutput();
 int shellRuns();
 void onShell(std::function<void()> action);   // runs inside runShell
 
+// How many times the library had the sysop's screen drawn.
+int presents();
+
 // The screen: row text (80 CP437 bytes), one attribute, the cursor.
 std::string row(int r);
 uint8_t attr(int r, int c);

@@ -35,52 +35,17 @@ State state;
 uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
 uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 
-// INT 10h services 06h (up) and 07h (down) on the text memory. Rows and
-// columns from 0; the rectangle is clipped to the screen. 0 lines, or more
-// lines than the rectangle has, clears it.
-void scrollRect(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right) {
-  if (top < 0) top = 0;
-  if (left < 0) left = 0;
-  if (bottom > kRows - 1) bottom = kRows - 1;
-  if (right > kColumns - 1) right = kColumns - 1;
-  if (top > bottom || left > right) return;
-  const int height = bottom - top + 1;
-  if (lines <= 0 || lines > height) lines = height;
-  const size_t width = static_cast<size_t>(right - left + 1) * 2;
-  auto at = [](int r, int c) { return state.video + (r * kColumns + c) * 2; };
-  if (width == kColumns * 2) {
-    // Whole rows lie end to end in the text memory: one move shifts them all.
-    const size_t kept = static_cast<size_t>(height - lines) * width;
-    if (kept > 0) {
-      if (up) std::memmove(at(top, 0), at(top + lines, 0), kept);
-      else std::memmove(at(top + lines, 0), at(top, 0), kept);
-    }
-  } else if (up) {
-    for (int r = top; r + lines <= bottom; ++r) std::memmove(at(r, left), at(r + lines, left), width);
-  } else {
-    for (int r = bottom; r - lines >= top; --r) std::memmove(at(r, left), at(r - lines, left), width);
-  }
-  const int firstBlank = up ? bottom - lines + 1 : top;
-  for (int r = firstBlank; r < firstBlank + lines; ++r) {
-    uint8_t* cell = at(r, left);
-    for (int c = left; c <= right; ++c, cell += 2) {
-      cell[0] = ' ';
-      cell[1] = attr;
-    }
-  }
-}
-
+// Video BIOS: each service decoded onto the typed video service that does it
+// (rows and columns from 0 in the registers, from 1 in the services).
 void videoBios(const Registers& in, Registers& out) {
   switch (hi(in.ax)) {
     case 0x02:  // set cursor position, page 0
-      state.cursorRow = static_cast<int16_t>(hi(in.dx) + 1);
-      state.cursorColumn = static_cast<int16_t>(lo(in.dx) + 1);
-      state.machine->present();
+      placeCursor(static_cast<int16_t>(hi(in.dx) + 1), static_cast<int16_t>(lo(in.dx) + 1));
       break;
     case 0x06:
     case 0x07:
-      scrollRect(hi(in.ax) == 0x06, lo(in.ax), hi(in.bx), hi(in.cx), lo(in.cx), hi(in.dx),
-                 lo(in.dx));
+      scrollWindow(hi(in.ax) == 0x06 ? Scroll::Up : Scroll::Down, lo(in.ax), hi(in.bx),
+                   hi(in.cx) + 1, lo(in.cx) + 1, hi(in.dx) + 1, lo(in.dx) + 1);
       break;
     case 0x12:  // EGA information: 256K, colour, feature bits of a VGA
       if (lo(in.bx) == 0x10) {
@@ -271,6 +236,48 @@ int32_t TEXTTOLONG(const std::string& text) {
 }
 
 // --- Our own additions ---------------------------------------------------
+
+void scrollWindow(Scroll direction, int lines, uint8_t attribute, int top, int left, int bottom,
+                  int right) {
+  if (top < 1) top = 1;
+  if (left < 1) left = 1;
+  if (bottom > kRows) bottom = kRows;
+  if (right > kColumns) right = kColumns;
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  if (lines <= 0 || lines > height) lines = height;
+  const bool up = direction == Scroll::Up;
+  const size_t width = static_cast<size_t>(right - left + 1) * 2;
+  auto at = [](int r, int c) { return state.video + ((r - 1) * kColumns + c - 1) * 2; };
+  if (width == kColumns * 2) {
+    // Whole rows lie end to end in the text memory: one move shifts them all.
+    const size_t kept = static_cast<size_t>(height - lines) * width;
+    if (kept > 0) {
+      if (up) std::memmove(at(top, 1), at(top + lines, 1), kept);
+      else std::memmove(at(top + lines, 1), at(top, 1), kept);
+    }
+  } else if (up) {
+    for (int r = top; r + lines <= bottom; ++r) std::memmove(at(r, left), at(r + lines, left), width);
+  } else {
+    for (int r = bottom; r - lines >= top; --r) std::memmove(at(r, left), at(r - lines, left), width);
+  }
+  const int firstBlank = up ? bottom - lines + 1 : top;
+  for (int r = firstBlank; r < firstBlank + lines; ++r) {
+    uint8_t* cell = at(r, left);
+    for (int c = left; c <= right; ++c, cell += 2) {
+      cell[0] = ' ';
+      cell[1] = attribute;
+    }
+  }
+}
+
+void placeCursor(int16_t row, int16_t column) {
+  state.cursorRow = row;
+  state.cursorColumn = column;
+}
+
+void showScreen() { currentMachine().present(); }
+
 
 uint8_t* videoMemory() { return state.video; }
 int16_t cursorRow() { return state.cursorRow; }

@@ -50,7 +50,23 @@ constexpr int kVideoBytes = kRows * kColumns * 2;
 // (r - 1) * 160 + (c - 1) * 2: character, then attribute.
 uint8_t* videoMemory();
 
-// Hardware cursor (from 1) as INT 10h service 02h last placed it.
+// The video services the library and CALLINT's INT 10h share. Rows and
+// columns from 1.
+enum class Scroll { Up, Down };
+
+// Moves the rectangle's rows up or down by lines, blanks in attribute where
+// they leave; 0 lines, or more lines than the rectangle has, clears it. The
+// rectangle is clipped to the screen.
+void scrollWindow(Scroll direction, int lines, uint8_t attribute, int top, int left, int bottom,
+                  int right);
+
+// The hardware cursor to (row, column). The sysop sees it at the next showScreen.
+void placeCursor(int16_t row, int16_t column);
+
+// Draws what changed in the text memory, and the cursor, on the sysop's terminal.
+void showScreen();
+
+// Hardware cursor (from 1) as placeCursor last placed it.
 int16_t cursorRow();
 int16_t cursorColumn();
 void setCursorVisible(bool visible);

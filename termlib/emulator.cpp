@@ -1,7 +1,7 @@
 // The local screen emulator. Parsing is one function per parser state, each a
 // switch over the byte; what the bytes do to the screen are the actions in the
 // first half of the file. Cells are written straight into the text memory;
-// scrolling and clearing go through the video BIOS, as on a PC.
+// scrolling and clearing go through the video services.
 #include "termlib/emulator.h"
 
 #include <cstring>
@@ -58,27 +58,17 @@ void placeCursor() {
 
 uint8_t* cellAt(int row, int column) { return emu.video + (row - 1) * kRowBytes + (column - 1) * 2; }
 
-// Video BIOS scroll (service 06h up, 07h down); 0 lines clears. Rows and
-// columns from 1, already inside the window.
-void biosScroll(uint8_t service, int lines, uint8_t attribute, int top, int left, int bottom,
-                int right) {
-  services::Registers in, out;
-  in.ax = static_cast<uint16_t>(service << 8 | (lines & 0xFF));
-  in.bx = static_cast<uint16_t>(attribute << 8);
-  in.cx = static_cast<uint16_t>((top - 1) << 8 | (left - 1));
-  in.dx = static_cast<uint16_t>((bottom - 1) << 8 | (right - 1));
-  services::CALLINT(0x10, in, out);
-}
-
 void clearWindow() {
-  biosScroll(0x06, 0, emu.attribute, emu.top, emu.left, emu.bottom, emu.right);
+  services::scrollWindow(services::Scroll::Up, 0, emu.attribute, emu.top, emu.left, emu.bottom,
+                         emu.right);
   emu.row = emu.top;
   emu.column = emu.left;
   placeCursor();
 }
 
 void scrollWindowUp() {
-  biosScroll(0x06, 1, emu.attribute, emu.top, emu.left, emu.bottom, emu.right);
+  services::scrollWindow(services::Scroll::Up, 1, emu.attribute, emu.top, emu.left, emu.bottom,
+                         emu.right);
 }
 
 void lineFeed() {
@@ -202,7 +192,7 @@ uint8_t graphicRendition(uint8_t a, int16_t value) {
 }
 
 // ^V ^J and ^V ^K: scroll a rectangle, corners limited to the window.
-void scrollRectangle(uint8_t service, int lines, int top, int left, int bottom, int right) {
+void scrollRectangle(services::Scroll direction, int lines, int top, int left, int bottom, int right) {
   auto limit = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
   top = limit(top, emu.top, emu.bottom);
   bottom = limit(bottom, emu.top, emu.bottom);
@@ -210,7 +200,7 @@ void scrollRectangle(uint8_t service, int lines, int top, int left, int bottom, 
   right = limit(right, emu.left, emu.right);
   if (top > bottom || left > right) return;
   if (lines == 0) lines = emu.bottom - emu.top + 1;
-  biosScroll(service, lines, emu.attribute, top, left, bottom, right);
+  services::scrollWindow(direction, lines, emu.attribute, top, left, bottom, right);
 }
 
 // The far corner of a ^V ^L or ^V ^M rectangle, limited to the window.
@@ -222,7 +212,7 @@ void farCorner(int lines, int columns, int& bottom, int& right) {
 void clearRectangle(uint8_t attribute, int lines, int columns) {
   int bottom, right;
   farCorner(lines, columns, bottom, right);
-  biosScroll(0x06, 0, attribute, emu.row, emu.column, bottom, right);
+  services::scrollWindow(services::Scroll::Up, 0, attribute, emu.row, emu.column, bottom, right);
 }
 
 void fillRectangle(uint8_t attribute, uint8_t code, int lines, int columns) {
@@ -303,8 +293,8 @@ void runAvatarCommand() {
     case 7: eraseToLineEnd(); break;                              // ^G clear to line end
     case 8: moveTo(a[0], a[1]); break;                            // ^H goto row, column
     case 9: emu.insert = true; break;                             // ^I insert mode on
-    case 10: scrollRectangle(0x06, a[0], a[1], a[2], a[3], a[4]); break;  // ^J scroll up
-    case 11: scrollRectangle(0x07, a[0], a[1], a[2], a[3], a[4]); break;  // ^K scroll down
+    case 10: scrollRectangle(services::Scroll::Up, a[0], a[1], a[2], a[3], a[4]); break;  // ^J scroll up
+    case 11: scrollRectangle(services::Scroll::Down, a[0], a[1], a[2], a[3], a[4]); break;  // ^K scroll down
     case 12: clearRectangle(a[0], a[1], a[2]); break;             // ^L clear area
     case 13: fillRectangle(a[0], a[1], a[2], a[3]); break;        // ^M fill area
     case 14: deleteCharacter(); break;                            // ^N delete character
@@ -601,5 +591,13 @@ void EMULATETEXT(const std::string& text) {
   }
   emu.state = state;
 }
+
+void EMULATORMOVE(int16_t row, int16_t column) {
+  emu.row = row;
+  emu.column = column;
+  placeCursor();
+}
+
+void EMULATORATTRIBUTE(uint8_t attribute) { emu.attribute = attribute; }
 
 }  // namespace termlib

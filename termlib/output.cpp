@@ -4,7 +4,6 @@
 
 #include "services/services.h"
 #include "termlib/emulator.h"
-#include "termlib/startup.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 
@@ -30,7 +29,9 @@ void SENDBELL() { SENDREMOTE(lib.bell); }
 void LOCALTEXT(const std::string& text) {
   services::VIDEOSEGMENT(lib.videoSegment);
   EMULATETEXT(text);
-  placeLocalCursor(emu.row, emu.column);  // the hardware cursor follows the emulator's
+  // The hardware cursor follows the emulator's, and the sysop sees the text.
+  services::placeCursor(emu.row, emu.column);
+  services::showScreen();
 }
 
 void NEWLINES(int16_t n) {
@@ -39,6 +40,17 @@ void NEWLINES(int16_t n) {
 
 void BACKSPACES(int16_t n) {
   for (int16_t i = 0; i < n; ++i) SENDTEXT(lib.destructiveBackspace);
+}
+
+void clearLocalScreen() {
+  services::scrollWindow(services::Scroll::Up, 0, 7, 1, 1, services::kRows, services::kColumns);
+  placeLocalCursor(1, 1);
+}
+
+void placeLocalCursor(int16_t row, int16_t column) {
+  EMULATORMOVE(row, column);
+  services::placeCursor(row, column);
+  services::showScreen();
 }
 
 }  // namespace termlib

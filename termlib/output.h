@@ -14,4 +14,10 @@ void LOCALTEXT(const std::string& text);   // local screen only
 void NEWLINES(int16_t n);
 void BACKSPACES(int16_t n);
 
+// The whole local screen blanked in light grey on black, both cursors at home.
+void clearLocalScreen();
+// The emulator's cursor to (row, column), from 1, limited to its window; the
+// hardware cursor to the very place; the sysop's screen shown.
+void placeLocalCursor(int16_t row, int16_t column);
+
 }  // namespace termlib

@@ -97,26 +97,6 @@ void openPort(int16_t portMode, int16_t flowControl, int16_t& irq) {
 
 }  // namespace
 
-void clearLocalScreen() {
-  services::Registers in, out;
-  in.ax = 0x0600;  // scroll up, 0 lines: clear
-  in.bx = 0x0700;
-  in.cx = 0x0000;
-  in.dx = static_cast<uint16_t>(((services::kRows - 1) << 8) | (services::kColumns - 1));
-  services::CALLINT(0x10, in, out);
-  placeLocalCursor(1, 1);
-}
-
-void placeLocalCursor(int16_t row, int16_t column) {
-  emu.row = row;
-  emu.column = column;
-  services::Registers in, out;
-  in.ax = 0x0200;
-  in.bx = 0;
-  in.dx = static_cast<uint16_t>(((row - 1) & 0xFF) << 8 | ((column - 1) & 0xFF));
-  services::CALLINT(0x10, in, out);
-}
-
 void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& portMode,
                int16_t& flowControl, int16_t& irq) {
   clearLocalScreen();

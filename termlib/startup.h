@@ -14,9 +14,5 @@ void HANGUP();
 [[noreturn]] void DOOREXIT();
 int16_t DOSDCPROBE();
 
-// The whole local screen blanked in light grey on black, both cursors at home.
-void clearLocalScreen();
-// Both the emulator's and the hardware cursor to (row, column), from 1.
-void placeLocalCursor(int16_t row, int16_t column);
 
 }  // namespace termlib

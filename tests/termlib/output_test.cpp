@@ -57,6 +57,27 @@ TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
   EXPECT_EQ(timeField(), " 30 min.");
 }
 
+// The emulated set-cursor call only moves the cursor; the library has the
+// screen drawn when it places the cursor for the sysop or waits.
+TEST_F(Output, TheScreenIsShownWhenTheLibraryAsks) {
+  const int before = scripted::presents();
+  services::Registers in, out;
+  in.ax = 0x0200;
+  in.dx = 0x0203;
+  services::CALLINT(0x10, in, out);
+  EXPECT_EQ(services::cursorRow(), 3);
+  EXPECT_EQ(services::cursorColumn(), 4);
+  EXPECT_EQ(scripted::presents(), before) << "no drawing as a side effect of the BIOS call";
+  termlib::LOCALTEXT("ab");
+  EXPECT_EQ(scripted::presents(), before + 1);
+  termlib::placeLocalCursor(5, 6);
+  EXPECT_EQ(scripted::presents(), before + 2);
+  EXPECT_EQ(services::cursorRow(), 5);
+  EXPECT_EQ(emu.row, 5);
+  services::TICKDELAY(1);
+  EXPECT_EQ(scripted::presents(), before + 3);
+}
+
 TEST_F(Output, SendLineIsOneText) {
   termlib::SENDLINE("abc");
   EXPECT_EQ(scripted::sent(), "abc\r\n");
