@@ -14,6 +14,7 @@
 #include "termlib/keys.h"
 #include "termlib/output.h"
 #include "termlib/propername.h"
+#include "termlib/shutdown.h"
 #include "termlib/startup.h"
 
 namespace door {

@@ -1,5 +1,5 @@
-// The sysop's chat with the caller (Alt-C) and the sysop's command shell
-// (Alt-J). Both run from inside the hot-key poll and return to where it was.
+// The sysop's chat with the caller (Alt-C). It runs from inside the hot-key
+// poll and returns to where it was.
 #include "termlib/chat.h"
 
 #include <string>
@@ -7,7 +7,6 @@
 #include "services/services.h"
 #include "termlib/keys.h"
 #include "termlib/output.h"
-#include "termlib/startup.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 
@@ -121,27 +120,6 @@ void SYSOPCHAT() {
   lib.chatRunning = false;
   RESUMECLOCK();
   RESETIDLE();
-}
-
-void SYSOPSHELL() {
-  // Without a sysop terminal there is no shell to run, and the caller is not
-  // told of one.
-  if (!services::hasSysopTerminal()) return;
-  lib.shellActive = true;
-  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellNotice]);
-
-  clearLocalScreen();
-  LOCALTEXT(lib.lineEnd + lib.msg[kitmessage::shellHeading]);
-  placeLocalCursor(lib.param[kitparam::shellRow], 1);
-
-  // The caller's bytes keep arriving into the receive buffer; the clock runs on.
-  services::runShell();
-
-  STATUSUPDATE(1);
-  STATUSUPDATE(0);
-  placeLocalCursor(1, 1);
-  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellReturned]);
-  lib.shellActive = false;
 }
 
 }  // namespace termlib

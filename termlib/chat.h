@@ -1,9 +1,8 @@
-// The sysop's chat with the caller and the sysop's command shell.
+// The sysop's chat with the caller.
 #pragma once
 
 namespace termlib {
 
 void SYSOPCHAT();
-void SYSOPSHELL();
 
 }  // namespace termlib

@@ -10,7 +10,8 @@
 #include "services/services.h"
 #include "termlib/chat.h"
 #include "termlib/output.h"
-#include "termlib/startup.h"
+#include "termlib/shell.h"
+#include "termlib/shutdown.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 

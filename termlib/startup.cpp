@@ -1,5 +1,5 @@
-// Library start-up and every way the call ends: the normal exit, the hang-up,
-// the carrier loss. Every end leaves through DOOREXIT with exit code 0.
+// Library start-up: the tables copied, the screen, the port and the clock
+// set up, the first status line drawn.
 #include "termlib/startup.h"
 
 #include <cstdint>
@@ -21,15 +21,6 @@ constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kFossilSignature = 0x1954;
 constexpr int16_t kDesqviewCode = 2;
 const std::string kEsc = "\x1b";
-
-services::Registers dosCall(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
-  services::Registers in, out;
-  in.ax = ax;
-  in.cx = cx;
-  in.dx = dx;
-  services::CALLINT(0x21, in, out);
-  return out;
-}
 
 // ANSI colour codes in PC colour order (PC blue is ANSI 4, PC red ANSI 1, ...).
 void buildColourCodes() {
@@ -97,6 +88,15 @@ void openPort(int16_t portMode, int16_t flowControl, int16_t& irq) {
 
 }  // namespace
 
+services::Registers dosCall(uint16_t ax, uint16_t cx, uint16_t dx) {
+  services::Registers in, out;
+  in.ax = ax;
+  in.cx = cx;
+  in.dx = dx;
+  services::CALLINT(0x21, in, out);
+  return out;
+}
+
 void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& portMode,
                int16_t& flowControl, int16_t& irq) {
   clearLocalScreen();
@@ -147,34 +147,6 @@ void STARTCLOCK() {
   constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
   constexpr int64_t kLeast = std::numeric_limits<int32_t>::min();
   lib.timeLimit = static_cast<int32_t>(limit > kMost ? kMost : limit < kLeast ? kLeast : limit);
-}
-
-void HANGUP() {
-  STATUSNOTICE(lib.msg[kitmessage::hangingUp]);
-  if (lib.localMode) return;
-  services::COMDTR(0);
-  services::TICKDELAY(lib.param[kitparam::hangUpTicks]);
-  services::COMDTR(1);
-}
-
-void LOSTCARRIER() {
-  STATUSNOTICE(lib.msg[kitmessage::carrierLost]);
-  services::TICKDELAY(lib.param[kitparam::carrierLostTicks]);
-  DOOREXIT();
-}
-
-void DOOREXIT() {
-  // Values below 0 count as ASCII, as they do for the colour codes.
-  if (lib.emulation > 0) SENDDIRECT(kEsc + "[0m");
-  if (lib.desqview) dosCall(0x2B05);
-  if (lib.localMode) {
-    placeLocalCursor(1, 1);
-    clearLocalScreen();
-  } else {
-    STATUSNOTICE(lib.msg[kitmessage::returningToBbs]);
-  }
-  if (lib.portState == 0 || lib.portState == 1) services::COMCLOSE();
-  services::exitProgram(0);
 }
 
 int16_t DOSDCPROBE() {

@@ -7,7 +7,7 @@
 
 #include "services/services.h"
 #include "termlib/output.h"
-#include "termlib/startup.h"
+#include "termlib/shutdown.h"
 #include "termlib/state.h"
 
 namespace termlib {

@@ -3,6 +3,7 @@
 #include "services/scripted.h"
 #include "services/services.h"
 #include "termlib/propername.h"
+#include "termlib/shutdown.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
@@ -13,8 +14,6 @@ namespace {
 using namespace testlib;
 namespace scripted = services::scripted;
 using termlib::lib;
-
-const std::string kReset = "\x1b[0m";
 
 class Startup : public StartedLibrary {};
 
@@ -101,48 +100,6 @@ TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
     EXPECT_EQ(lib.timeLimit, c.ticks);
     EXPECT_EQ(lib.callStartTick, scripted::now());
   }
-}
-
-TEST_F(Startup, ExitResetsTheCallersColoursUnlessPlainText) {
-  const struct {
-    const char* emulation;
-    bool reset;
-  } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.emulation);
-    scripted::install();
-    messages[34] = c.emulation;
-    start();
-    EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
-    EXPECT_EQ(scripted::sent(), c.reset ? kReset : "");
-  }
-}
-
-TEST_F(Startup, ExitWithACallerShowsTheNoticeAndReleasesTheLine) {
-  start();
-  EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
-  EXPECT_EQ(scripted::row(25), std::string(28, ' ') + messages[17] + std::string(31, ' '));
-  EXPECT_FALSE(scripted::lineOpen());
-  EXPECT_TRUE(scripted::dtrChanges().empty());
-}
-
-TEST_F(Startup, HangUpHoldsDtrLowForKitParameterOneTicks) {
-  start();
-  const int32_t before = scripted::now();
-  termlib::HANGUP();
-  EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
-  EXPECT_EQ(scripted::now() - before, 55);
-  EXPECT_TRUE(scripted::lineOpen());
-  EXPECT_TRUE(contains(scripted::row(25), messages[14]));
-}
-
-TEST_F(Startup, LostCarrierShowsItsNoticePausesAndExits) {
-  start();
-  const int32_t before = scripted::now();
-  EXPECT_EQ(exitCodeOf([] { termlib::LOSTCARRIER(); }), 0);
-  EXPECT_EQ(scripted::now() - before, 18);
-  EXPECT_TRUE(scripted::dtrChanges().empty());
-  EXPECT_FALSE(scripted::lineOpen());
 }
 
 TEST_F(Startup, DosDcProbeLeavesTheTimeSliceReleaseOn) { EXPECT_EQ(termlib::DOSDCPROBE(), 0); }

@@ -1,0 +1,33 @@
+// The sysop's command shell (Alt-J). It runs from inside the hot-key poll and
+// returns to where it was.
+#include "termlib/shell.h"
+
+#include "services/services.h"
+#include "termlib/output.h"
+#include "termlib/state.h"
+#include "termlib/status.h"
+
+namespace termlib {
+
+void SYSOPSHELL() {
+  // Without a sysop terminal there is no shell to run, and the caller is not
+  // told of one.
+  if (!services::hasSysopTerminal()) return;
+  lib.shellActive = true;
+  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellNotice]);
+
+  clearLocalScreen();
+  LOCALTEXT(lib.lineEnd + lib.msg[kitmessage::shellHeading]);
+  placeLocalCursor(lib.param[kitparam::shellRow], 1);
+
+  // The caller's bytes keep arriving into the receive buffer; the clock runs on.
+  services::runShell();
+
+  STATUSUPDATE(1);
+  STATUSUPDATE(0);
+  placeLocalCursor(1, 1);
+  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellReturned]);
+  lib.shellActive = false;
+}
+
+}  // namespace termlib

@@ -1,0 +1,8 @@
+// The sysop's command shell.
+#pragma once
+
+namespace termlib {
+
+void SYSOPSHELL();
+
+}  // namespace termlib
