@@ -20,17 +20,17 @@ namespace fs = std::filesystem;
 class DropFile : public testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
+    oldDir = fs::current_path();
     char pattern[] = "/tmp/quill-dropfile-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    dir = pattern;
+    fs::current_path(dir);
     services::scripted::install();
     door::RESETCALL();
   }
   void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    fs::current_path(oldDir);
+    fs::remove_all(dir);
   }
 
   static void write(const std::string& name, const std::string& bytes) {
@@ -57,7 +57,7 @@ class DropFile : public testing::Test {
     }
   }
 
-  fs::path old_, dir_;
+  fs::path oldDir, dir;
 };
 
 struct Expect {
@@ -268,7 +268,7 @@ TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
 TEST_F(DropFile, APathThroughALocalDirectoryIsStillADropFile) {
   write("usr/local/bbs/DOOR.SYS", joined(kDoorSys, "\r\n"));
   write("local/DOOR.SYS", joined(kDoorSys, "\r\n"));
-  for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir_ / "local" / "DOOR.SYS").string()}) {
+  for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir / "local" / "DOOR.SYS").string()}) {
     door::RESETCALL();
     ASSERT_TRUE(read(line)) << line;
     EXPECT_EQ(door::call.DROPTYPE, 2) << line;
@@ -325,7 +325,7 @@ TEST_F(DropFile, FexistFindsExactlyOneOrdinaryFile) {
       {"", 0},                 {"b/**O*N*E**", 1},       {"nosuchdir/*", 0},     {"b/ONE.TXT?", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(door::FEXIST(c.path), c.found) << c.path;
-  EXPECT_EQ(door::FEXIST((dir_ / "b" / "*").string()), 1) << "absolute path";
+  EXPECT_EQ(door::FEXIST((dir / "b" / "*").string()), 1) << "absolute path";
 }
 
 TEST(CommandLine, ArgumentsAreJoinedWithSingleBlanks) {

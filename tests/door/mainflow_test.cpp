@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 class MainFlow : public testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
+    oldDir = fs::current_path();
     char pattern[] = "/tmp/quill-mainflow-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    dir = pattern;
+    fs::current_path(dir);
     services::scripted::install();
     door::RESETCALL();
     door::RESETKIT();
@@ -39,8 +39,8 @@ class MainFlow : public testing::Test {
     termlib::RESETLIBRARY();
   }
   void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    fs::current_path(oldDir);
+    fs::remove_all(dir);
   }
 
   static void write(const std::string& name, const std::string& bytes) {
@@ -75,7 +75,7 @@ class MainFlow : public testing::Test {
     return -1;
   }
 
-  fs::path old_, dir_;
+  fs::path oldDir, dir;
 };
 
 const std::string kDoorSys =

@@ -63,30 +63,30 @@ class Quconf : public testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/quconf-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir = tmpl;
   }
   void TearDown() override {
-    proc_.reset();
-    fs::remove_all(dir_);
+    proc.reset();
+    fs::remove_all(dir);
   }
 
   void start(int rows = 25, int cols = 80) {
     testpty::Options o;
     o.program = QUILL_BINARY_DIR "/quconf";
-    o.cwd = dir_.string();
+    o.cwd = dir.string();
     o.rows = rows;
     o.cols = cols;
-    screen_.emplace(rows, cols);
-    fed_ = prompts_ = 0;
-    proc_ = std::make_unique<testpty::Process>(o);
+    screen.emplace(rows, cols);
+    fed = prompts = 0;
+    proc = std::make_unique<testpty::Process>(o);
   }
 
   // Reads until the screen satisfies the predicate.
   bool waitScreen(const std::function<bool(const testpty::VtScreen&)>& pred) {
-    return proc_->waitSysop([&](const std::string& out) {
-      screen_->feed(out.substr(fed_));
-      fed_ = out.size();
-      return pred(*screen_);
+    return proc->waitSysop([&](const std::string& out) {
+      screen->feed(out.substr(fed));
+      fed = out.size();
+      return pred(*screen);
     });
   }
   bool waitRow(int r, const std::string& text) {
@@ -95,12 +95,12 @@ class Quconf : public testing::Test {
   // The menu has been drawn once more since the last look (every key but Q
   // redraws it): a new prompt, its field filled and the cursor back on it.
   bool waitMenu() {
-    size_t before = prompts_;
+    size_t before = prompts;
     bool ok = waitScreen([&](const testpty::VtScreen& s) {
-      return countPrompts(proc_->sysopOutput()) > before && s.cell(21, 37) == "\xc2\xa0" &&
+      return countPrompts(proc->sysopOutput()) > before && s.cell(21, 37) == "\xc2\xa0" &&
              s.cursorRow() == 21 && s.cursorCol() == 37;
     });
-    prompts_ = countPrompts(proc_->sysopOutput());
+    prompts = countPrompts(proc->sysopOutput());
     return ok;
   }
   static size_t countPrompts(const std::string& out) {
@@ -111,46 +111,46 @@ class Quconf : public testing::Test {
     }
     return n;
   }
-  void type(const std::string& keys) { proc_->typeSysop(keys); }
-  fs::path cfg() const { return dir_ / "quilbord.cfg"; }
+  void type(const std::string& keys) { proc->typeSysop(keys); }
+  fs::path cfg() const { return dir / "quilbord.cfg"; }
 
-  fs::path dir_;
-  std::unique_ptr<testpty::Process> proc_;
-  std::optional<testpty::VtScreen> screen_;
-  size_t fed_ = 0;
-  size_t prompts_ = 0;
+  fs::path dir;
+  std::unique_ptr<testpty::Process> proc;
+  std::optional<testpty::VtScreen> screen;
+  size_t fed = 0;
+  size_t prompts = 0;
 };
 
 TEST_F(Quconf, FirstRunCreatesTheFileAndShowsTheMenuOfDefaults) {
   start();
-  ASSERT_TRUE(waitMenu()) << screen_->dump();
+  ASSERT_TRUE(waitMenu()) << screen->dump();
   // LOADCONFIG ran before the menu appeared.
   EXPECT_EQ(fs::file_size(cfg()), 3085u);
 
-  EXPECT_EQ(screen_->row(1), std::string(10, ' ') + kBanner);
-  EXPECT_EQ(screen_->fg(1, 11), 5);
-  EXPECT_EQ(screen_->bg(1, 11), 0);
-  EXPECT_EQ(screen_->row(2), "");
-  EXPECT_EQ(screen_->row(3), "");
+  EXPECT_EQ(screen->row(1), std::string(10, ' ') + kBanner);
+  EXPECT_EQ(screen->fg(1, 11), 5);
+  EXPECT_EQ(screen->bg(1, 11), 0);
+  EXPECT_EQ(screen->row(2), "");
+  EXPECT_EQ(screen->row(3), "");
 
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen_->row(4 + i), kDefaultMenu[i]) << screen_->dump();
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen->row(4 + i), kDefaultMenu[i]) << screen->dump();
   for (int r = 15; r <= 25; ++r) {
     if (r != 21) {
-      EXPECT_EQ(screen_->row(r), "") << r;
+      EXPECT_EQ(screen->row(r), "") << r;
     }
   }
   // Labels red, texts light red, all on black.
-  EXPECT_EQ(screen_->fg(4, 5), 4);
-  EXPECT_EQ(screen_->fg(4, 21), 4);  // the label's last blank
-  EXPECT_EQ(screen_->fg(4, 22), 12);
-  EXPECT_EQ(screen_->bg(4, 22), 0);
-  EXPECT_EQ(screen_->fg(14, 5), 4);
+  EXPECT_EQ(screen->fg(4, 5), 4);
+  EXPECT_EQ(screen->fg(4, 21), 4);  // the label's last blank
+  EXPECT_EQ(screen->fg(4, 22), 12);
+  EXPECT_EQ(screen->bg(4, 22), 0);
+  EXPECT_EQ(screen->fg(14, 5), 4);
 
   // The one-keystroke field sits right after the prompt, filled with 255.
-  EXPECT_EQ(screen_->text(21, 22, 16), "Make a choice: \xc2\xa0");
-  EXPECT_EQ(screen_->fg(21, 22), 4);
-  EXPECT_EQ(screen_->fg(21, 37), 12);
-  EXPECT_TRUE(screen_->cursorVisible());
+  EXPECT_EQ(screen->text(21, 22, 16), "Make a choice: \xc2\xa0");
+  EXPECT_EQ(screen->fg(21, 22), 4);
+  EXPECT_EQ(screen->fg(21, 37), 12);
+  EXPECT_TRUE(screen->cursorVisible());
 }
 
 TEST_F(Quconf, EditedSettingsShowInTheMenuAndQSavesThem) {
@@ -159,42 +159,42 @@ TEST_F(Quconf, EditedSettingsShowInTheMenuAndQSavesThem) {
   std::string before = readFile(cfg());
 
   type("a");
-  ASSERT_TRUE(waitRow(22, "Enter new string:")) << screen_->dump();
-  EXPECT_EQ(screen_->fg(22, 1), 5);
-  EXPECT_EQ(screen_->cursorRow(), 23);
-  EXPECT_EQ(screen_->cursorCol(), 1);
+  ASSERT_TRUE(waitRow(22, "Enter new string:")) << screen->dump();
+  EXPECT_EQ(screen->fg(22, 1), 5);
+  EXPECT_EQ(screen->cursorRow(), 23);
+  EXPECT_EQ(screen->cursorCol(), 1);
   // é has a code page 437 form (130); € has none and is refused with the bell.
-  int bells = screen_->bells();
+  int bells = screen->bells();
   type("Hi th");
   ASSERT_TRUE(waitRow(23, "Hi th"));
-  EXPECT_EQ(screen_->fg(23, 1), 13);
-  EXPECT_EQ(screen_->bg(23, 1), 0);
+  EXPECT_EQ(screen->fg(23, 1), 13);
+  EXPECT_EQ(screen->bg(23, 1), 0);
   type("\xc3\xa9re\xe2\x82\xac\r");
-  ASSERT_TRUE(waitMenu()) << screen_->dump();
-  EXPECT_EQ(screen_->row(4), "    A. Opening Line: Hi th\xc3\xa9re");
-  EXPECT_EQ(screen_->bells(), bells + 1);
-  EXPECT_EQ(screen_->row(22), "");  // the redraw cleared the editing rows
+  ASSERT_TRUE(waitMenu()) << screen->dump();
+  EXPECT_EQ(screen->row(4), "    A. Opening Line: Hi th\xc3\xa9re");
+  EXPECT_EQ(screen->bells(), bells + 1);
+  EXPECT_EQ(screen->row(22), "");  // the redraw cleared the editing rows
 
   type("J");
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
   type("40\r");
   ASSERT_TRUE(waitMenu());
-  EXPECT_EQ(screen_->row(13), "    J. Line Length: 40");
+  EXPECT_EQ(screen->row(13), "    J. Line Length: 40");
 
   // Keys that are no menu key redraw the menu unchanged: a letter, Enter, an arrow.
-  std::string menu = screen_->dump();
+  std::string menu = screen->dump();
   for (const std::string key : {"x", "\r", kUpArrow.c_str(), "k"}) {
     type(key);
     ASSERT_TRUE(waitMenu()) << "after key " << key.size();
-    EXPECT_EQ(screen_->dump(), menu);
+    EXPECT_EQ(screen->dump(), menu);
   }
   EXPECT_EQ(readFile(cfg()), before);  // nothing saved yet
 
   type("q");
-  testpty::ExitStatus st = proc_->waitExit();
+  testpty::ExitStatus st = proc->waitExit();
   EXPECT_TRUE(st.exited);
   EXPECT_EQ(st.code, 0);
-  EXPECT_TRUE(proc_->terminalRestored());
+  EXPECT_TRUE(proc->terminalRestored());
 
   // Records 1 and 10 new; record 1's old tail stays after the shorter text.
   std::string expected = before;
@@ -215,9 +215,9 @@ TEST_F(Quconf, EnterAtOnceSetsTheEmptyText) {
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
   type("\r");
   ASSERT_TRUE(waitMenu());
-  EXPECT_EQ(screen_->row(5), "    B. Exit Message:");
+  EXPECT_EQ(screen->row(5), "    B. Exit Message:");
   type("Q");
-  EXPECT_EQ(proc_->waitExit().code, 0);
+  EXPECT_EQ(proc->waitExit().code, 0);
   std::string expected = before;
   putRecord(expected, 2, "");
   EXPECT_EQ(readFile(cfg()), expected);
@@ -236,16 +236,16 @@ TEST_F(Quconf, AnEmptyOpeningLineBringsTheDefaultsBackAtTheNextStart) {
   type("\r");
   ASSERT_TRUE(waitMenu());
   type("q");
-  ASSERT_EQ(proc_->waitExit().code, 0);
+  ASSERT_EQ(proc->waitExit().code, 0);
   EXPECT_EQ(recordText(readFile(cfg()), 5), "Hit it");
 
-  proc_.reset();
+  proc.reset();
   start();
   ASSERT_TRUE(waitMenu());
-  EXPECT_EQ(screen_->row(4), "    A. Opening Line: Welcome to Quillboard!");
-  EXPECT_EQ(screen_->row(8), "    E. Pause String: [Slap A Key]");
+  EXPECT_EQ(screen->row(4), "    A. Opening Line: Welcome to Quillboard!");
+  EXPECT_EQ(screen->row(8), "    E. Pause String: [Slap A Key]");
   type("q");
-  EXPECT_EQ(proc_->waitExit().code, 0);
+  EXPECT_EQ(proc->waitExit().code, 0);
 }
 
 // 70 two-character keys would make 140 bytes, more than a record holds: the
@@ -255,15 +255,15 @@ TEST_F(Quconf, ASettingNeverGrowsPastWhatARecordHolds) {
   ASSERT_TRUE(waitMenu());
   type("c");
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
-  int bells = screen_->bells();
+  int bells = screen->bells();
   std::string arrows;
   for (int i = 0; i < 70; ++i) arrows += kUpArrow;
   type(arrows + "\r");
-  ASSERT_TRUE(waitMenu()) << screen_->dump();
-  EXPECT_EQ(screen_->bells(), bells + 7);
+  ASSERT_TRUE(waitMenu()) << screen->dump();
+  EXPECT_EQ(screen->bells(), bells + 7);
   type("q");
-  testpty::ExitStatus st = proc_->waitExit();
-  EXPECT_EQ(st.code, 0) << proc_->sysopOutput().substr(proc_->sysopOutput().size() - 200);
+  testpty::ExitStatus st = proc->waitExit();
+  EXPECT_EQ(st.code, 0) << proc->sysopOutput().substr(proc->sysopOutput().size() - 200);
   std::string text = recordText(readFile(cfg()), 3);
   ASSERT_EQ(text.size(), 126u);
   for (size_t i = 0; i < text.size(); i += 2) EXPECT_EQ(text.substr(i, 2), std::string("\0H", 2));
@@ -278,12 +278,12 @@ TEST_F(Quconf, ASignalRestoresTheTerminalAndSavesNothing) {
     ASSERT_TRUE(waitRow(22, "Enter new string:"));
     type("changed\r");
     ASSERT_TRUE(waitMenu());
-    proc_->sendSignal(sig);
-    testpty::ExitStatus st = proc_->waitExit();
+    proc->sendSignal(sig);
+    testpty::ExitStatus st = proc->waitExit();
     EXPECT_EQ(st.signal, sig);
-    EXPECT_TRUE(proc_->terminalRestored()) << sig;
+    EXPECT_TRUE(proc->terminalRestored()) << sig;
     EXPECT_EQ(readFile(cfg()), before);
-    proc_.reset();
+    proc.reset();
   }
 }
 
@@ -294,21 +294,21 @@ TEST_F(Quconf, CtrlCAtTheKeyboardEndsWithoutSaving) {
   type("d");
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
   type("abc\x03");
-  testpty::ExitStatus st = proc_->waitExit();
+  testpty::ExitStatus st = proc->waitExit();
   EXPECT_EQ(st.signal, SIGINT);
-  EXPECT_TRUE(proc_->terminalRestored());
+  EXPECT_TRUE(proc->terminalRestored());
   EXPECT_EQ(readFile(cfg()), before);
 }
 
 TEST_F(Quconf, AFileErrorIsReportedWithTheTerminalRestored) {
   fs::create_directory(cfg());  // a directory where the file should be
   start();
-  testpty::ExitStatus st = proc_->waitExit();
+  testpty::ExitStatus st = proc->waitExit();
   EXPECT_TRUE(st.exited);
   EXPECT_NE(st.code, 0);
-  EXPECT_TRUE(proc_->terminalRestored());
-  EXPECT_NE(proc_->sysopOutput().find("Path/File access error"), std::string::npos)
-      << proc_->sysopOutput();
+  EXPECT_TRUE(proc->terminalRestored());
+  EXPECT_NE(proc->sysopOutput().find("Path/File access error"), std::string::npos)
+      << proc->sysopOutput();
 }
 
 struct Size {
@@ -324,27 +324,27 @@ TEST_P(QuconfOnTerminal, OnlyTheMenuRowsScroll) {
   const int bottom = std::min(GetParam().rows, 25);
   const int scrolled = 4 - (bottom - 23);
   start(GetParam().rows, GetParam().cols);
-  ASSERT_TRUE(waitMenu()) << screen_->dump();
+  ASSERT_TRUE(waitMenu()) << screen->dump();
   type("a");
   ASSERT_TRUE(waitRow(22, "Enter new string:"));
   type("\n\n\n\nx");
   ASSERT_TRUE(waitScreen([&](const testpty::VtScreen& s) { return s.cell(bottom, 1) == "x"; }))
-      << screen_->dump();
-  EXPECT_EQ(screen_->row(1), std::string(10, ' ') + kBanner);
-  EXPECT_EQ(screen_->row(2), "");
-  EXPECT_EQ(screen_->row(3), "");
-  EXPECT_EQ(screen_->row(4), kDefaultMenu[scrolled]) << screen_->dump();
-  EXPECT_EQ(screen_->cursorRow(), bottom);
-  EXPECT_EQ(screen_->cursorCol(), 2);
-  for (int r = bottom + 1; r <= GetParam().rows; ++r) EXPECT_EQ(screen_->row(r), "") << r;
+      << screen->dump();
+  EXPECT_EQ(screen->row(1), std::string(10, ' ') + kBanner);
+  EXPECT_EQ(screen->row(2), "");
+  EXPECT_EQ(screen->row(3), "");
+  EXPECT_EQ(screen->row(4), kDefaultMenu[scrolled]) << screen->dump();
+  EXPECT_EQ(screen->cursorRow(), bottom);
+  EXPECT_EQ(screen->cursorCol(), 2);
+  for (int r = bottom + 1; r <= GetParam().rows; ++r) EXPECT_EQ(screen->row(r), "") << r;
 
   type("\r");
-  ASSERT_TRUE(waitMenu()) << screen_->dump();
-  EXPECT_EQ(screen_->row(4), "    A. Opening Line:");
-  EXPECT_EQ(screen_->row(8), std::string(21, ' ') + "x");
-  EXPECT_EQ(screen_->row(9), kDefaultMenu[1]);
+  ASSERT_TRUE(waitMenu()) << screen->dump();
+  EXPECT_EQ(screen->row(4), "    A. Opening Line:");
+  EXPECT_EQ(screen->row(8), std::string(21, ' ') + "x");
+  EXPECT_EQ(screen->row(9), kDefaultMenu[1]);
   type("q");
-  EXPECT_EQ(proc_->waitExit().code, 0);
+  EXPECT_EQ(proc->waitExit().code, 0);
   EXPECT_EQ(recordText(readFile(cfg()), 1), "\n\n\n\nx");
 }
 
@@ -359,13 +359,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, QuconfOnTerminal,
 TEST_F(Quconf, ATerminalTooSmallIsRefusedBeforeAnythingIsDone) {
   for (Size size : {Size{25, 79}, Size{22, 80}}) {
     start(size.rows, size.cols);
-    testpty::ExitStatus st = proc_->waitExit();
+    testpty::ExitStatus st = proc->waitExit();
     EXPECT_TRUE(st.exited);
     EXPECT_EQ(st.code, 1);
-    EXPECT_TRUE(proc_->terminalRestored());
-    EXPECT_NE(proc_->sysopOutput().find("at least 80 columns and 23 rows"), std::string::npos)
-        << proc_->sysopOutput();
-    EXPECT_EQ(proc_->sysopOutput().find('\x1b'), std::string::npos) << "the screen was drawn on";
+    EXPECT_TRUE(proc->terminalRestored());
+    EXPECT_NE(proc->sysopOutput().find("at least 80 columns and 23 rows"), std::string::npos)
+        << proc->sysopOutput();
+    EXPECT_EQ(proc->sysopOutput().find('\x1b'), std::string::npos) << "the screen was drawn on";
     EXPECT_FALSE(fs::exists(cfg()));
   }
 }
