@@ -99,11 +99,13 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
     door::PREPARECALL(c.arguments);
     const std::vector<std::string> want = {"Quillboard opened, command: " + c.command, "User Name: " + c.user};
     EXPECT_EQ(logTexts(), want) << c.user;
-    EXPECT_EQ(door::kit.msg[30], c.user);
-    EXPECT_EQ(door::kit.msg[3], "\r\nHello " + c.greeted + ", this is the Sysop.\r\n");
-    EXPECT_EQ(door::kit.msg[24], std::string(32, ' ') + "Quillboard v1.0");
-    EXPECT_EQ(door::kit.param[8], 28);
-    EXPECT_EQ(door::kit.param[20], 1);
+    EXPECT_EQ(door::kit.msg[termlib::kitmessage::callerName], c.user);
+    EXPECT_EQ(door::kit.msg[termlib::kitmessage::chatGreeting],
+              "\r\nHello " + c.greeted + ", this is the Sysop.\r\n");
+    EXPECT_EQ(door::kit.msg[termlib::kitmessage::statusTitle],
+              std::string(32, ' ') + "Quillboard v1.0");
+    EXPECT_EQ(door::kit.param[termlib::kitparam::statusColour], 28);
+    EXPECT_EQ(door::kit.param[termlib::kitparam::releaseTimeSlices], 1);
     EXPECT_EQ(door::product.RELEASEYEAR, "2006");
   }
   EXPECT_TRUE(services::scripted::sent().empty()) << "nothing reaches the caller before start-up";

@@ -99,8 +99,8 @@ class Wall : public testing::Test {
   void start() {
     door::SETPRODUCT();
     door::BUILDKITTABLES(0);
-    door::kit.msg[24] = door::STATUSTITLE();
-    door::kit.param[8] = 28;
+    door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
+    door::kit.param[termlib::kitparam::statusColour] = 28;
     termlib::RESETLIBRARY();
     termlib::emu = termlib::Emulator{};
     int16_t portMode = 0, flow = 2, irq = 0;

@@ -45,12 +45,12 @@ TEST_F(Keys, GetKeyEndsTheCallWhenTheCarrierIsGone) {
   const int32_t before = scripted::now();
   EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), 0);
   EXPECT_EQ(scripted::now() - before, 18);  // the carrier notice's pause
-  EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
   EXPECT_TRUE(scripted::dtrChanges().empty());  // a lost carrier is not hung up on
 }
 
 TEST_F(Keys, GetKeyIgnoresTheCarrierWhenNotWatching) {
-  params[7] = 0;
+  params[kitparam::watchCarrier] = 0;
   start();
   scripted::callerBytes("x");
   scripted::dropCarrier();
@@ -105,16 +105,18 @@ TEST_F(Keys, InactivityWarnsOnceThenHangsUp) {
     if (c.byteAfterTicks >= 0) scripted::callerBytes("k", begin + c.byteAfterTicks);
     const int code = exitCodeOf([] { termlib::IDLEWAIT(); });
     const std::string& sent = scripted::sent();
-    EXPECT_EQ(countOf(sent, "\a" + messages[7] + kCrLf), c.warned ? 1 : 0);
-    EXPECT_EQ(contains(sent, messages[8]), c.hungUp);
+    EXPECT_EQ(countOf(sent, "\a" + messages[kitmessage::inactivityWarning] + kCrLf),
+              c.warned ? 1 : 0);
+    EXPECT_EQ(contains(sent, messages[kitmessage::inactivityHangUp]), c.hungUp);
     EXPECT_EQ(code, c.hungUp ? 0 : -1);
     if (c.hungUp) {
       // Past 121 units, then the 54-tick pause and DTR low for kit parameter 1 ticks.
       EXPECT_GE(scripted::now(), begin + 121 * kUnit + 54 + 55);
       EXPECT_LT(scripted::now(), begin + 122 * kUnit + 54 + 55);
       EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
-      EXPECT_TRUE(contains(scripted::row(25), messages[17]));
-      EXPECT_LT(sent.find(messages[7]), sent.find(messages[8]));
+      EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
+      EXPECT_LT(sent.find(messages[kitmessage::inactivityWarning]),
+                sent.find(messages[kitmessage::inactivityHangUp]));
     }
   }
 }
@@ -126,7 +128,7 @@ TEST_F(Keys, EveryWaitStartsItsOwnInactivityCount) {
   scripted::callerBytes("b", begin + 160 * kUnit);
   EXPECT_EQ(termlib::WAITKEY(), "a");
   EXPECT_EQ(termlib::WAITKEY(), "b");
-  EXPECT_FALSE(contains(scripted::sent(), messages[7]));
+  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityWarning]));
 }
 
 // The BIOS counter restarts at midnight; the wait must measure the real time.
@@ -144,7 +146,7 @@ TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
     scripted::callerBytes("k", begin + c.keyAfterUnits * kUnit);
     EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
     EXPECT_LT(scripted::now() % kBiosDay, 70 * kUnit);  // the key came after midnight
-    EXPECT_EQ(contains(scripted::sent(), messages[7]), c.warned);
+    EXPECT_EQ(contains(scripted::sent(), messages[kitmessage::inactivityWarning]), c.warned);
   }
 }
 
@@ -153,15 +155,15 @@ TEST_F(Keys, CarrierLossDuringAWaitEndsTheCall) {
   const int32_t drop = scripted::now() + 10 * kUnit;
   scripted::dropCarrier(drop);
   EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
-  EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
   // The notice stood for kit parameter 4 ticks before the exit replaced it.
   EXPECT_GE(scripted::now(), drop + 18);
   EXPECT_LT(scripted::now(), drop + 18 + kUnit);
-  EXPECT_FALSE(contains(scripted::sent(), messages[8]));
+  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityHangUp]));
 }
 
 TEST_F(Keys, WithoutTheCarrierWatchADeadLineWaitsForTheTimeout) {
-  params[7] = 0;
+  params[kitparam::watchCarrier] = 0;
   start();
   const int32_t begin = scripted::now();
   scripted::dropCarrier(begin + 10 * kUnit);
@@ -175,7 +177,7 @@ TEST_F(Keys, WithoutTheCarrierWatchADeadLineWaitsForTheTimeout) {
 struct ExitKeyCase {
   const char* name;
   int16_t scan;
-  int param;      // the kit parameter that allows the key (0: none)
+  size_t param;   // the kit parameter that allows the key (0: none)
   int16_t value;  // its value in this case
   bool ends;
   bool hangsUp;
@@ -183,12 +185,12 @@ struct ExitKeyCase {
 
 TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
   const ExitKeyCase cases[] = {
-      {"Alt-X allowed", 45, 12, 1, true, false},
-      {"Alt-X not allowed", 45, 12, 0, false, false},
-      {"Alt-R allowed", 19, 12, 1, true, false},
-      {"Alt-R not allowed", 19, 12, 0, false, false},
+      {"Alt-X allowed", 45, kitparam::exitKeys, 1, true, false},
+      {"Alt-X not allowed", 45, kitparam::exitKeys, 0, false, false},
+      {"Alt-R allowed", 19, kitparam::exitKeys, 1, true, false},
+      {"Alt-R not allowed", 19, kitparam::exitKeys, 0, false, false},
       {"Alt-H", 35, 0, 0, true, true},
-      {"Alt-H with the exit keys off", 35, 12, 0, true, true},
+      {"Alt-H with the exit keys off", 35, kitparam::exitKeys, 0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +204,7 @@ TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
     EXPECT_EQ(scripted::dtrChanges().size(), c.hangsUp ? 2u : 0u);
     EXPECT_EQ(termlib::GETKEY(), "");  // the key was taken either way
     if (c.ends) {
-      EXPECT_TRUE(contains(scripted::row(25), messages[17]));
+      EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
     }
   }
 }
@@ -214,7 +216,7 @@ TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
   struct {
     const char* name;
     int16_t scan;
-    int param;
+    size_t param;
     int16_t value;
     int32_t intoTheCall;  // ticks since the start when the key comes
     int32_t moved;
@@ -224,10 +226,10 @@ TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
       {"Alt-minus at once", 130, 0, 0, 0, -1080},
       {"Alt-= at once", 131, 0, 0, 0, 1080},
       {"Alt-= in the first minute", 131, 0, 0, 500, 1080},
-      {"Alt-minus, time keys off", 130, 14, 0, 0, 0},
-      {"Alt-=, time keys off", 131, 14, 0, 0, 0},
-      {"Alt-minus, clock paused", 130, 9, 0, 0, 0},
-      {"Alt-=, clock paused", 131, 9, 0, 0, 0},
+      {"Alt-minus, time keys off", 130, kitparam::timeKeys, 0, 0, 0},
+      {"Alt-=, time keys off", 131, kitparam::timeKeys, 0, 0, 0},
+      {"Alt-minus, time field not in minutes", 130, kitparam::minutesShown, 0, 0, 0},
+      {"Alt-=, time field not in minutes", 131, kitparam::minutesShown, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +270,7 @@ TEST_F(Keys, AMinuteGivenEarlyInTheCallDoesNotEndIt) {
     EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
     // 30 minutes less the time used, and the minutes given.
     EXPECT_EQ(scripted::row(25).substr(71, 9), " 31 min. ");
-    EXPECT_FALSE(contains(scripted::sent(), messages[19]));
+    EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::timeUpNotice]));
   }
 }
 
@@ -297,7 +299,7 @@ TEST_F(Keys, TimeKeysRestartTheIdleTimer) {
     scripted::altKey(scan, begin + 80 * kUnit);
     scripted::callerBytes("k", begin + 160 * kUnit);
     EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
-    EXPECT_FALSE(contains(scripted::sent(), messages[7]));
+    EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityWarning]));
   }
 }
 
@@ -323,8 +325,8 @@ TEST_F(Keys, AltCStartsAChatUnlessOneRuns) {
   scripted::altKey(46);
   scripted::key(27, false, scripted::now() + 5);  // the sysop ends the chat
   termlib::HOTKEYPOLL();
-  EXPECT_TRUE(contains(scripted::sent(), messages[1]));
-  EXPECT_TRUE(contains(scripted::sent(), messages[6]));
+  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::chatEntered]));
+  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::chatEnded]));
   EXPECT_FALSE(lib.chatRunning);
 
   scripted::clearSent();
@@ -355,8 +357,10 @@ TEST_F(Keys, ALongShellInsideAWaitEndsTheCallRightAfterIt) {
   EXPECT_EQ(scripted::shellRuns(), 1);
   EXPECT_LT(scripted::now(), back + 54 + 55 + 2 * kUnit);
   const std::string& sent = scripted::sent();
-  EXPECT_LT(sent.find(messages[28]), sent.find(messages[7]));
-  EXPECT_LT(sent.find(messages[7]), sent.find(messages[8]));
+  EXPECT_LT(sent.find(messages[kitmessage::shellReturned]),
+            sent.find(messages[kitmessage::inactivityWarning]));
+  EXPECT_LT(sent.find(messages[kitmessage::inactivityWarning]),
+            sent.find(messages[kitmessage::inactivityHangUp]));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(LineInput, EditsTheLineTheCallerTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
-    messages[34] = "0";  // ASCII: no colour codes around the field
+    messages[kitmessage::emulation] = "0";  // ASCII: no colour codes around the field
     start();
     scripted::callerBytes(c.typed);
     int16_t length = c.length;
@@ -73,7 +73,7 @@ TEST_F(LineInput, EditsTheLineTheCallerTypes) {
 }
 
 TEST_F(LineInput, SysopsKeysAreTakenLikeTheCallersAndExtendedKeysIgnored) {
-  messages[34] = "0";
+  messages[kitmessage::emulation] = "0";
   start();
   scripted::keys("h");
   scripted::key(-59);  // F1
@@ -85,7 +85,7 @@ TEST_F(LineInput, SysopsKeysAreTakenLikeTheCallersAndExtendedKeysIgnored) {
 }
 
 TEST_F(LineInput, ALineFeedAfterEnterDoesNotReachTheNextLine) {
-  messages[34] = "0";
+  messages[kitmessage::emulation] = "0";
   start();
   scripted::callerBytes("ab\r\ncd\r\n");
   int16_t length = 10;
@@ -105,7 +105,7 @@ TEST_F(LineInput, DrawsTheFieldInItsColourAndRestoresTheColourOnEnter) {
 }
 
 TEST_F(LineInput, TheFieldCodeIsSentToAvatarCallersToo) {
-  messages[34] = "2";
+  messages[kitmessage::emulation] = "2";
   start();
   scripted::callerBytes("\r");
   int16_t length = 3;
@@ -118,7 +118,7 @@ TEST_F(LineInput, InactivityEndsTheCallFromInsideTheEditor) {
   scripted::callerBytes("a");
   int16_t length = 10;
   EXPECT_EQ(exitCodeOf([&] { read(length); }), 0);
-  EXPECT_TRUE(contains(scripted::sent(), messages[8]));
+  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::inactivityHangUp]));
 }
 
 }  // namespace

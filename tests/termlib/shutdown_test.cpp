@@ -23,7 +23,7 @@ TEST_F(Shutdown, ExitResetsTheCallersColoursUnlessPlainText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.emulation);
     scripted::install();
-    messages[34] = c.emulation;
+    messages[kitmessage::emulation] = c.emulation;
     start();
     EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
     EXPECT_EQ(scripted::sent(), c.reset ? kReset : "");
@@ -33,7 +33,8 @@ TEST_F(Shutdown, ExitResetsTheCallersColoursUnlessPlainText) {
 TEST_F(Shutdown, ExitWithACallerShowsTheNoticeAndReleasesTheLine) {
   start();
   EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
-  EXPECT_EQ(scripted::row(25), std::string(28, ' ') + messages[17] + std::string(31, ' '));
+  EXPECT_EQ(scripted::row(25),
+            std::string(28, ' ') + messages[kitmessage::returningToBbs] + std::string(31, ' '));
   EXPECT_FALSE(scripted::lineOpen());
   EXPECT_TRUE(scripted::dtrChanges().empty());
 }
@@ -45,7 +46,7 @@ TEST_F(Shutdown, HangUpHoldsDtrLowForKitParameterOneTicks) {
   EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
   EXPECT_EQ(scripted::now() - before, 55);
   EXPECT_TRUE(scripted::lineOpen());
-  EXPECT_TRUE(contains(scripted::row(25), messages[14]));
+  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::hangingUp]));
 }
 
 TEST_F(Shutdown, LostCarrierShowsItsNoticePausesAndExits) {

@@ -17,6 +17,9 @@
 
 namespace testlib {
 
+namespace kitmessage = termlib::kitmessage;
+namespace kitparam = termlib::kitparam;
+
 inline const std::string kCrLf = "\r\n";
 
 // The door's own tables, as its main flow fills them for a caller on port 1
@@ -82,8 +85,8 @@ class StartedLibrary : public testing::Test {
     services::scripted::clearSent();
   }
   void startLocal() {
-    messages[33] = "0";
-    messages[30] = "Local User";
+    messages[kitmessage::portNumber] = "0";
+    messages[kitmessage::callerName] = "Local User";
     start();
   }
 };

@@ -25,7 +25,7 @@ TEST_F(Startup, ACallerOnAPortOpensTheLineDirectlyWhenNoFossilAnswers) {
   EXPECT_EQ(lib.portState, 0);
   EXPECT_EQ(lib.portNumber, 1);
   EXPECT_EQ(lib.emulation, 1);
-  EXPECT_EQ(lib.msg[32], "38400");
+  EXPECT_EQ(lib.msg[kitmessage::connection], "38400");
   EXPECT_EQ(lib.lastRow, 23);
   EXPECT_EQ(lib.inactivityTimeout, 120);
 }
@@ -49,7 +49,7 @@ TEST_F(Startup, PortZeroIsLocalMode) {
 
   termlib::HANGUP();  // only the notice
   EXPECT_TRUE(scripted::dtrChanges().empty());
-  EXPECT_TRUE(contains(scripted::row(25), messages[14]));
+  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::hangingUp]));
 
   EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(scripted::row(r), std::string(80, ' ')) << r;
@@ -66,18 +66,18 @@ TEST_F(Startup, AnyOtherPortModeOpensNoLine) {
 }
 
 TEST_F(Startup, TwentyFiveTextRowsSwitchTheStatusLineOff) {
-  params[6] = 25;
+  params[kitparam::windowRows] = 25;
   start();
   EXPECT_EQ(lib.lastRow, 25);
-  EXPECT_EQ(lib.param[17], 0);
+  EXPECT_EQ(lib.param[kitparam::statusLine], 0);
   EXPECT_EQ(scripted::row(25), std::string(80, ' '));
 }
 
 TEST_F(Startup, TheLibraryKeepsItsOwnCopiesOfTheTables) {
   start();
-  messages[15] = "changed";
-  params[3] = 5;
-  EXPECT_EQ(lib.msg[15], "No Carrier, Communication Lost.");
+  messages[kitmessage::carrierLost] = "changed";
+  params[kitparam::inactivitySeconds] = 5;
+  EXPECT_EQ(lib.msg[kitmessage::carrierLost], "No Carrier, Communication Lost.");
   EXPECT_EQ(lib.inactivityTimeout, 120);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.minutes);
     scripted::install();
-    messages[35] = c.minutes;
+    messages[kitmessage::minutes] = c.minutes;
     termlib::RESETLIBRARY();
     lib.msg = messages;
     termlib::STARTCLOCK();

@@ -17,6 +17,7 @@ namespace {
 namespace scripted = services::scripted;
 using termlib::lib;
 using testlib::exitCodeOf;
+namespace kitparam = termlib::kitparam;
 
 constexpr int32_t kMinute = 1'092;
 constexpr uint8_t kStatusColour = 28;
@@ -79,14 +80,14 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
 }
 
 TEST_F(Status, NoWarningWhenTheThresholdIsZero) {
-  lib.param[13] = 0;
+  lib.param[kitparam::lowTimeSeconds] = 0;
   leaveTicks(18);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(scripted::sent(), "");
 }
 
 TEST_F(Status, WithTheStatusLineOffTheTimeIsStillKept) {
-  lib.param[17] = 0;
+  lib.param[kitparam::statusLine] = 0;
   services::VIDEOWRITE("untouched", 25, 72, 0x07);
   leaveTicks(1000);
   EXPECT_EQ(tick(), -1);
@@ -169,7 +170,7 @@ TEST_F(Status, RedrawLaysOutTheStatusRows) {
 }
 
 TEST_F(Status, WithATwentyFourRowWindowThereIsNoBanner) {
-  params[6] = 24;
+  params[kitparam::windowRows] = 24;
   start();
   services::VIDEOWRITE(std::string(80, 'x'), 24, 1, 0x07);
   termlib::STATUSUPDATE(1);
@@ -178,7 +179,7 @@ TEST_F(Status, WithATwentyFourRowWindowThereIsNoBanner) {
 }
 
 TEST_F(Status, RedrawDrawsNothingWithTheStatusLineOff) {
-  lib.param[17] = 0;
+  lib.param[kitparam::statusLine] = 0;
   services::VIDEOWRITE(std::string(80, 'x'), 25, 1, 0x07);
   termlib::STATUSUPDATE(1);
   termlib::CLEARSTATUS();
