@@ -19,6 +19,7 @@ struct CallState {
   std::string MINUTESTEXT;
   std::string SECLEVEL;
   std::string BBSNAME;
+  std::string node;         // the node number where the drop file gives one, else empty
   std::string REDOWALL;     // "1" asks the main loop for another wall pass
 };
 

@@ -221,6 +221,7 @@ void readDorinfo(const Lines& l) {
 void readDoorSys(const Lines& l) {
   if (l.has(1)) call.COMPORT = charAt(l[1], 4);
   if (l.has(2)) call.BAUDTEXT = l[2] + " BAUD";
+  if (l.has(4)) call.node = l[4];
   if (l.has(10)) call.USERNAME = l[10];
   if (l.has(15)) call.SECLEVEL = l[15];
   if (l.has(19)) call.MINUTESTEXT = l[19];

@@ -39,6 +39,7 @@ bool emptyPoll() {
 void restoreAll() {
   state.terminal.release();
   state.line.close();
+  closeAttach();
 }
 
 [[noreturn]] void endProgram(int code) {
@@ -163,7 +164,10 @@ class LinuxMachine final : public Machine {
       const int32_t start = tickCount();
       do {
         checkpoint();
-        poll(nullptr, 0, static_cast<int>(msToNextTick()));
+        pollfd fds[2];
+        const nfds_t n = attachPollFds(fds);  // an attach is taken during a pause too
+        poll(fds, n, static_cast<int>(msToNextTick()));
+        serveAttach(fds, n);
       } while (tickCount() == start);
     }
   }
@@ -209,7 +213,14 @@ void pumpKeys() {
     const size_t n = state.terminal.readSome(bytes, room < sizeof bytes ? room : sizeof bytes);
     if (n == 0) break;
     const int64_t now = monotonicMs();
-    for (size_t i = 0; i < n; ++i) state.keys.feed(bytes[i], now);
+    for (size_t i = 0; i < n; ++i) {
+      // On a lent terminal Ctrl-] gives it back; what follows was typed after.
+      if (bytes[i] == kDetachKey && terminalLent()) {
+        detachSysop();
+        return;
+      }
+      state.keys.feed(bytes[i], now);
+    }
   }
   state.keys.expire(monotonicMs());
 }
@@ -241,11 +252,13 @@ void presentScreen() {
 
 void waitForInput(int64_t limitMs) {
   presentScreen();
-  pollfd fds[2];
+  pollfd fds[4];
   nfds_t n = 0;
   if (int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
   const bool keyboard = state.terminal.taken && state.keys.room() > 0;
   if (keyboard) fds[n++] = {state.terminal.fd, POLLIN, 0};
+  const nfds_t attach = n;
+  n += attachPollFds(fds + attach);
   int64_t timeout = limitMs;
   if (state.keys.partial()) {
     const int64_t untilSettled = state.keys.deadline() - monotonicMs();
@@ -253,6 +266,7 @@ void waitForInput(int64_t limitMs) {
   }
   poll(fds, n, static_cast<int>(timeout));
   checkpoint();
+  serveAttach(fds + attach, n - attach);
   state.line.pump();
   pumpKeys();
 }

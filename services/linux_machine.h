@@ -2,6 +2,9 @@
 // (or a mapped serial device), the sysop's terminal as local screen and
 // keyboard, the clock of the system, and a blocking wait that costs nothing.
 #pragma once
+#include <string>
+
+#include "services/linux_attach.h"
 
 namespace services::linuxmachine {
 
@@ -17,5 +20,12 @@ void install();
 // (port != 0). With a caller the sysop's terminal is the controlling terminal
 // only when it is not the caller's own line.
 void expectCaller(bool caller);
+
+// Lets a sysop attach to this call (`quilbord --attach`) while it runs
+// headless: opens the call's socket in the door directory. id is what the
+// sysop types for this call (empty: the process id); describe tells the
+// caller's name and minutes left when the calls are listed. Without a socket
+// (the directory refused it) the call goes on as before.
+void offerAttach(const std::string& id, DescribeCall describe);
 
 }  // namespace services::linuxmachine

@@ -85,9 +85,14 @@ void runShell() {
         kill(child, SIGHUP);
         hungUp = true;
       }
-      pollfd p{s.line.inputFd(), POLLIN, 0};
-      poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(msToNextTick()));
+      pollfd fds[3];
+      nfds_t n = 0;
+      if (const int fd = s.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
+      const nfds_t attach = n;
+      n += attachPollFds(fds + attach);  // another sysop is told the terminal is taken
+      poll(fds, n, static_cast<int>(msToNextTick()));
       s.line.pump();
+      serveAttach(fds + attach, n - attach);
     }
   }
   sigaction(SIGINT, &oldInt, nullptr);

@@ -20,8 +20,9 @@ struct Emergency {
   const char* leave = nullptr;
 };
 Emergency emergency[3];
+const char* volatile emergencySocket = nullptr;
 
-// Only async-signal-safe calls: tcsetattr, write, _exit.
+// Only async-signal-safe calls: tcsetattr, write, unlink, _exit.
 void emergencyExit(int sig) {
   for (Emergency& e : emergency) {
     if (!e.armed) continue;
@@ -31,6 +32,7 @@ void emergencyExit(int sig) {
     }
     tcsetattr(e.fd, TCSANOW, &e.settings);
   }
+  if (const char* path = emergencySocket) unlink(path);
   _exit(128 + sig);
 }
 
@@ -84,5 +86,7 @@ void rememberForEmergency(int slot, int fd, const termios* settings, const char*
   e.leave = leaveBytes;
   e.armed = 1;
 }
+
+void rememberSocketForEmergency(const char* path) { emergencySocket = path; }
 
 }  // namespace services::linuxmachine

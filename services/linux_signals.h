@@ -18,6 +18,8 @@ void clearSignals();       // for tests
 // What the emergency exit puts back: a terminal's settings and the bytes
 // that leave its screen. Set while a terminal is taken, cleared after.
 void rememberForEmergency(int slot, int fd, const termios* settings, const char* leaveBytes);
+// The attach socket the emergency exit removes (nullptr: none).
+void rememberSocketForEmergency(const char* path);
 constexpr int kSysopSlot = 0;
 constexpr int kLineSlot = 1;
 constexpr int kOutputSlot = 2;

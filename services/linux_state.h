@@ -1,12 +1,28 @@
 // The Linux machine's state, one struct, shared by its files.
 #pragma once
+#include <poll.h>
+
+#include <cstdint>
 #include <string>
+
+#include "services/linux_attach.h"
 
 #include "services/linux_keyboard.h"
 #include "services/linux_line.h"
 #include "services/linux_terminal.h"
 
 namespace services::linuxmachine {
+
+// Where a sysop's command reaches a call that runs headless.
+struct AttachPoint {
+  int listenFd = -1;
+  std::string path;         // the socket's name in the door directory
+  std::string id;           // what the sysop types; empty: the process id
+  DescribeCall describe = nullptr;
+  int64_t startedMs = 0;
+  int connectionFd = -1;    // the attach command whose terminal is lent to us
+  int lentFlags = 0;        // that terminal's file status flags, put back on return
+};
 
 struct MachineState {
   CallerLine line;
@@ -18,6 +34,7 @@ struct MachineState {
   // is a loop waiting for input, and may block for a tick.
   bool quiet = false;
   bool ending = false;       // on the way out: no more checkpoints
+  AttachPoint attach;
   // The renderer's next frame and its output, kept to avoid allocations.
   Frame next;
   std::string drawing;
@@ -32,5 +49,15 @@ void presentScreen();
 void waitForInput(int64_t limitMs);  // returns early on input or a signal
 void checkpoint();                // ends the program when a signal asked for it
 void runShell();
+
+// The attach point: its descriptors for a poll (at most two), what to do
+// when they are ready, and giving a lent terminal back (with a message to its
+// attach command, or none when it went away).
+nfds_t attachPollFds(pollfd* fds);
+void serveAttach(const pollfd* fds, nfds_t n);
+bool terminalLent();
+void giveBack(const char* message);
+void detachSysop();   // Ctrl-] on the lent terminal
+void closeAttach();   // at the end: the socket goes
 
 }  // namespace services::linuxmachine

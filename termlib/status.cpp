@@ -34,10 +34,12 @@ std::string minutesField(int32_t secondsLeft) {
   return field;
 }
 
+int32_t secondsLeftNow() {
+  return static_cast<int32_t>(std::lround(static_cast<double>(lib.timeLimit - ELAPSEDTICKS()) * 10.0 / 182.0));
+}
+
 void tick() {
-  const int32_t elapsed = ELAPSEDTICKS();
-  const int32_t secondsLeft = static_cast<int32_t>(
-      std::lround(static_cast<double>(lib.timeLimit - elapsed) * 10.0 / 182.0));
+  const int32_t secondsLeft = secondsLeftNow();
 
   if (statusOn()) {
     if (lib.param[kitparam::minutesShown] == 1 && !lib.clockPaused) {
@@ -113,6 +115,8 @@ void TIMEUP() {
   HANGUP();
   DOOREXIT();
 }
+
+int minutesOnStatusLine() { return lib.clockPaused ? lib.savedMinutes : secondsLeftNow() / 60 + 1; }
 
 int16_t MINUTESLEFT() {
   tick();

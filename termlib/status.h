@@ -19,6 +19,10 @@ void PAUSECLOCK();
 void RESUMECLOCK();
 void SETTIMELEFT(int16_t minutes);
 
+// The minutes left as the status line shows them (while the clock is
+// paused, as they were when it stopped). Runs no tick.
+int minutesOnStatusLine();
+
 // Ticks since the call's clock started, across midnight.
 int32_t ELAPSEDTICKS();
 

@@ -8,12 +8,14 @@
 
 namespace testsupport {
 
-// The fields the door reads (port, speed, name, security level, minutes
-// left, ANSI), the others empty, CR LF line ends.
-inline std::string doorSys(const std::string& name, const std::string& port = "COM1") {
+// The fields the door reads (port, speed, node, name, security level,
+// minutes left, ANSI), the others empty, CR LF line ends.
+inline std::string doorSys(const std::string& name, const std::string& port = "COM1",
+                           const std::string& node = "") {
   std::vector<std::string> lines(20, "");
   lines[0] = port + ":";
   lines[1] = "38400";
+  lines[3] = node;
   lines[9] = name;
   lines[14] = "100";
   lines[18] = "30";

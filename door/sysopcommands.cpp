@@ -1,0 +1,143 @@
+#include "door/sysopcommands.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "base/cp437.h"
+#include "door/callstate.h"
+#include "door/kittables.h"
+#include "services/linux_attach.h"
+#include "services/linux_machine.h"
+#include "services/services.h"
+#include "termlib/kit.h"
+#include "termlib/status.h"
+
+namespace door {
+
+namespace {
+
+using services::linuxmachine::AttachEnd;
+using services::linuxmachine::CallSummary;
+
+std::string utf8(const std::string& cp437) {
+  std::string out;
+  for (unsigned char b : cp437)
+    base::APPENDUTF8(out, b < 32 || b == 127 ? U'?' : base::CP437TOUNICODE(b));
+  return out;
+}
+
+std::string duration(int64_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+void printCalls(const std::vector<CallSummary>& calls) {
+  std::printf("%-8s %-26s %8s %9s %8s\n", "ID", "User", "Left", "On for", "PID");
+  for (const CallSummary& c : calls) {
+    const std::string name = utf8(c.name);
+    // Padded by characters, not bytes, so the columns line up in UTF-8.
+    size_t shown = 0;
+    for (unsigned char b : name) shown += (b & 0xC0) != 0x80;
+    const std::string pad(shown < 26 ? 26 - shown : 0, ' ');
+    std::printf("%-8s %s%s %4d min %9s %8ld\n", c.id.c_str(), name.c_str(), pad.c_str(), c.minutesLeft,
+                duration(c.secondsRun).c_str(), static_cast<long>(c.pid));
+  }
+}
+
+void tellDenied(int denied) {
+  if (denied > 0)
+    std::printf("%d call%s of another user not shown: only the door's own user and root may see them.\n",
+                denied, denied == 1 ? "" : "s");
+}
+
+int listCommand() {
+  int denied = 0;
+  const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
+  if (calls.empty() && denied == 0) std::printf("No calls in this door directory.\n");
+  if (!calls.empty()) printCalls(calls);
+  tellDenied(denied);
+  return 0;
+}
+
+bool answersTo(const CallSummary& c, const std::string& id) {
+  if (std::to_string(c.pid) == id) return true;
+  if (c.id.size() != id.size()) return false;
+  for (size_t i = 0; i < id.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(c.id[i])) != std::toupper(static_cast<unsigned char>(id[i])))
+      return false;
+  return true;
+}
+
+int attachOutcome(AttachEnd end) {
+  switch (end) {
+    case AttachEnd::detached: std::printf("Detached: the call goes on.\n"); return 0;
+    case AttachEnd::callEnded: std::printf("The call has ended.\n"); return 0;
+    case AttachEnd::busy: std::printf("Another sysop is attached to this call.\n"); return 1;
+    case AttachEnd::hasTerminal: std::printf("This call has a sysop's terminal of its own.\n"); return 1;
+    case AttachEnd::refused:
+      std::printf("Permission denied: only the door's own user and root may attach.\n");
+      return 1;
+    case AttachEnd::noTerminal: std::printf("quilbord --attach must be run in a terminal.\n"); return 1;
+    case AttachEnd::failed: std::printf("The call did not answer.\n"); return 1;
+  }
+  return 1;
+}
+
+int attachCommand(const std::string& id) {
+  int denied = 0;
+  const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
+  std::vector<CallSummary> chosen;
+  for (const CallSummary& c : calls)
+    if (id.empty() || answersTo(c, id)) chosen.push_back(c);
+  if (calls.empty()) {
+    if (denied == 0) std::printf("No calls in this door directory.\n");
+    tellDenied(denied);
+    return 1;
+  }
+  if (chosen.size() != 1) {
+    if (chosen.empty())
+      std::printf("No call with ID %s in this door directory.\n", id.c_str());
+    else if (id.empty())
+      std::printf("Several calls: name one with quilbord --attach ID.\n");
+    else
+      std::printf("Several calls answer to %s: name one by its PID.\n", id.c_str());
+    printCalls(calls);
+    return 1;
+  }
+  const CallSummary& call = chosen.front();
+  std::printf("Attaching to %s (ID %s). Ctrl-] gives the terminal back.\n", utf8(call.name).c_str(),
+              call.id.c_str());
+  std::fflush(stdout);
+  return attachOutcome(services::linuxmachine::attachTo(call));
+}
+
+void describeCall(std::string& name, int& minutesLeft) {
+  name = kit.msg[termlib::kitmessage::callerName];
+  minutesLeft = termlib::minutesOnStatusLine();
+}
+
+}  // namespace
+
+std::optional<int> runSysopCommand(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const std::string& command = arguments[0];
+  if (command == "--calls" && arguments.size() == 1) return listCommand();
+  if (command == "--attach" && arguments.size() <= 2) return attachCommand(arguments.size() == 2 ? arguments[1] : "");
+  if (command == "--calls" || command == "--attach") {
+    std::fprintf(stderr, "usage: quilbord --calls | quilbord --attach [ID]\n");
+    return 1;
+  }
+  return std::nullopt;
+}
+
+std::string callId() {
+  const int32_t node = services::TEXTTOLONG(call.node);
+  if (node > 0) return std::to_string(node);
+  return "COM" + std::to_string(services::TEXTTOLONG(kit.msg[termlib::kitmessage::portNumber]));
+}
+
+void offerSysopAttach() { services::linuxmachine::offerAttach(callId(), describeCall); }
+
+}  // namespace door

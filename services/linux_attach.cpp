@@ -1,0 +1,465 @@
+#include "services/linux_attach.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "services/linux_clock.h"
+#include "services/linux_signals.h"
+#include "services/linux_state.h"
+
+namespace services::linuxmachine {
+
+namespace {
+
+constexpr char kPrefix[] = "quilbord-";
+constexpr char kSuffix[] = ".sock";
+constexpr int kRequestWaitMs = 500;   // a client sends its request right after connecting
+constexpr int kAnswerWaitMs = 5000;   // a door answers at its next wait, a tick away
+constexpr size_t kMessageLimit = 512;
+
+// The messages, one to a packet.
+constexpr char kList[] = "list";
+constexpr char kAttach[] = "attach";
+constexpr char kResize[] = "resize";
+constexpr char kCall[] = "call";
+constexpr char kAttached[] = "attached";
+constexpr char kBusy[] = "busy";
+constexpr char kHasTerminal[] = "terminal";
+constexpr char kRefused[] = "refused";
+constexpr char kDetached[] = "detached";
+
+AttachPoint& point() { return machineState().attach; }
+
+bool addressOf(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  return true;
+}
+
+// Never waits: a sysop's command that stopped reading must not hold the call.
+void sendText(int fd, const std::string& text, int passFd = -1) {
+  iovec part{const_cast<char*>(text.data()), text.size()};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  if (passFd >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
+  }
+  ssize_t ignored = sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  (void)ignored;
+}
+
+enum class Received { message, end, nothing };
+
+// One packet, waiting at most limitMs for it. A descriptor that comes with it
+// goes to *passed when asked for, and is closed otherwise.
+Received receive(int fd, int limitMs, std::string& text, int* passed = nullptr) {
+  if (passed) *passed = -1;
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do ready = poll(&p, 1, limitMs);
+  while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return Received::nothing;
+  char buffer[kMessageLimit];
+  iovec part{buffer, sizeof buffer};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t k = recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (k < 0 && (errno == EAGAIN || errno == EINTR)) return Received::nothing;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    int got = -1;
+    std::memcpy(&got, CMSG_DATA(c), sizeof got);
+    if (passed && *passed < 0)
+      *passed = got;
+    else
+      ::close(got);
+  }
+  if (k <= 0) return Received::end;
+  text.assign(buffer, static_cast<size_t>(k));
+  return Received::message;
+}
+
+// Only the door's own user and root, whoever could reach the socket file.
+bool peerAllowed(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == 0 || peer.uid == geteuid();
+}
+
+std::vector<std::string> splitFields(const std::string& text) {
+  std::vector<std::string> fields(1);
+  for (char c : text) {
+    if (c == '\t')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+std::string summaryText() {
+  const AttachPoint& a = point();
+  std::string name;
+  int minutes = 0;
+  if (a.describe) a.describe(name, minutes);
+  std::replace(name.begin(), name.end(), '\t', ' ');
+  const std::string id = a.id.empty() ? std::to_string(getpid()) : a.id;
+  return std::string(kCall) + "\t" + id + "\t" + name + "\t" + std::to_string(minutes) + "\t" +
+         std::to_string((monotonicMs() - a.startedMs) / 1000) + "\t" + std::to_string(getpid());
+}
+
+// The sysop's terminal becomes the lent one, drawn whole at once.
+void lend(int connection, int terminalFd) {
+  AttachPoint& a = point();
+  MachineState& s = machineState();
+  a.connectionFd = connection;
+  a.lentFlags = fcntl(terminalFd, F_GETFL);
+  fcntl(terminalFd, F_SETFL, a.lentFlags | O_NONBLOCK);
+  s.terminal.fd = terminalFd;
+  s.terminal.decided = true;
+  s.terminal.gone = false;
+  s.terminal.taken = false;
+  s.keys.reset();
+  sendText(connection, kAttached);
+  presentScreen();
+}
+
+void answer(int connection) {
+  // The request is read first even from a stranger: a socket closed with a
+  // packet unread resets the connection, and the refusal would never arrive.
+  std::string request;
+  int passed = -1;
+  receive(connection, kRequestWaitMs, request, &passed);
+  if (!peerAllowed(connection)) {
+    sendText(connection, kRefused);
+  } else if (request == kList) {
+    sendText(connection, summaryText());
+  } else if (request == kAttach && passed >= 0) {
+    if (point().connectionFd >= 0) {
+      sendText(connection, kBusy);
+    } else if (terminalReady()) {
+      sendText(connection, kHasTerminal);
+    } else if (!isatty(passed)) {
+      sendText(connection, kRefused);
+    } else {
+      lend(connection, passed);
+      return;
+    }
+  }
+  if (passed >= 0) ::close(passed);
+  ::close(connection);
+}
+
+void readConnection() {
+  std::string message;
+  switch (receive(point().connectionFd, 0, message)) {
+    case Received::nothing: return;
+    case Received::end: giveBack(nullptr); return;  // the attach command went away
+    case Received::message: break;
+  }
+  SysopTerminal& t = machineState().terminal;
+  if (message == kResize && t.present()) {
+    t.querySize();
+    t.view.valid = false;  // redrawn whole at the next drawing
+  }
+}
+
+bool isSocketName(const std::string& name) {
+  const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kSuffix) != 0)
+    return false;
+  return std::all_of(name.begin() + static_cast<long>(prefix), name.end() - static_cast<long>(suffix),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> socketsHere() {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir))
+    if (isSocketName(entry->d_name)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A connection to a call's socket; -1 when it cannot be reached (*denied
+// set when that is for want of permission). A socket nobody listens on was
+// left by a door that was killed: it is removed.
+int connectTo(const std::string& path, bool* denied = nullptr) {
+  sockaddr_un address;
+  if (!addressOf(path, address)) return -1;
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int done;
+  do done = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  while (done != 0 && errno == EINTR);
+  if (done == 0) return fd;
+  if (errno == ECONNREFUSED) ::unlink(path.c_str());
+  if (denied) *denied = errno == EACCES || errno == EPERM;
+  ::close(fd);
+  return -1;
+}
+
+void removeStaleSockets() {
+  for (const std::string& path : socketsHere()) {
+    const int fd = connectTo(path);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+}  // namespace
+
+// --- In the door --------------------------------------------------------------
+
+void offerAttach(const std::string& id, DescribeCall describe) {
+  AttachPoint& a = point();
+  if (a.listenFd >= 0) return;
+  a.id = id;
+  a.describe = describe;
+  a.startedMs = monotonicMs();
+  removeStaleSockets();
+  // Made under another name and renamed once it listens, so no one ever finds
+  // the socket before its door answers and takes it for a stale one.
+  const std::string path = kPrefix + std::to_string(getpid()) + kSuffix;
+  const std::string building = path + ".new";
+  sockaddr_un address;
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0 || !addressOf(building, address)) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  ::unlink(building.c_str());
+  const mode_t oldMask = umask(077);  // born 0600: never open to others, not for a moment
+  bool ready = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  umask(oldMask);
+  ready = ready && chmod(building.c_str(), 0600) == 0 && listen(fd, 4) == 0 &&
+          rename(building.c_str(), path.c_str()) == 0;
+  if (!ready) {  // the call goes on without an attach point
+    ::unlink(building.c_str());
+    ::close(fd);
+    return;
+  }
+  a.listenFd = fd;
+  a.path = path;
+  rememberSocketForEmergency(a.path.c_str());
+}
+
+nfds_t attachPollFds(pollfd* fds) {
+  AttachPoint& a = point();
+  if (a.connectionFd >= 0 && !machineState().terminal.present()) giveBack(nullptr);  // the lent terminal was lost
+  nfds_t n = 0;
+  if (a.listenFd >= 0) fds[n++] = {a.listenFd, POLLIN, 0};
+  if (a.connectionFd >= 0) fds[n++] = {a.connectionFd, POLLIN, 0};
+  return n;
+}
+
+void serveAttach(const pollfd* fds, nfds_t n) {
+  bool connection = false, newcomers = false;
+  for (nfds_t i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == point().connectionFd) connection = true;
+    if (fds[i].fd == point().listenFd) newcomers = true;
+  }
+  if (connection) readConnection();
+  if (!newcomers) return;
+  for (;;) {
+    const int c = accept4(point().listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) break;
+    answer(c);
+  }
+}
+
+bool terminalLent() { return point().connectionFd >= 0; }
+
+void giveBack(const char* message) {
+  AttachPoint& a = point();
+  MachineState& s = machineState();
+  if (s.terminal.present()) {
+    s.terminal.release();
+    fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
+    ::close(s.terminal.fd);
+    s.terminal.fd = -1;
+  }
+  s.terminal.taken = false;
+  s.terminal.decided = true;  // headless again
+  s.keys.reset();
+  if (a.connectionFd >= 0) {
+    // Whatever the command sent last is read first: a packet left unread
+    // would reset the connection and lose the message.
+    std::string unread;
+    while (receive(a.connectionFd, 0, unread) == Received::message) {
+    }
+    if (message) sendText(a.connectionFd, message);
+    ::close(a.connectionFd);
+    a.connectionFd = -1;
+  }
+}
+
+void detachSysop() { giveBack(kDetached); }
+
+void closeAttach() {
+  AttachPoint& a = point();
+  MachineState& s = machineState();
+  // The terminal itself was given back by then; the attach command learns of
+  // the end when the connection closes with the program.
+  if (a.connectionFd >= 0 && s.terminal.present()) fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
+  if (a.listenFd >= 0) {
+    ::close(a.listenFd);
+    a.listenFd = -1;
+    ::unlink(a.path.c_str());
+    rememberSocketForEmergency(nullptr);
+  }
+}
+
+// --- In the sysop's commands --------------------------------------------------
+
+std::vector<CallSummary> listCalls(int* denied) {
+  std::vector<CallSummary> calls;
+  if (denied) *denied = 0;
+  for (const std::string& path : socketsHere()) {
+    bool refused = false;
+    const int fd = connectTo(path, &refused);
+    if (fd < 0 && refused && denied) ++*denied;
+    if (fd < 0) continue;
+    sendText(fd, kList);
+    std::string text;
+    receive(fd, kAnswerWaitMs, text);
+    ::close(fd);
+    const std::vector<std::string> f = splitFields(text);
+    if (text == kRefused && denied) ++*denied;
+    if (f.size() != 6 || f[0] != kCall) continue;  // refused, or a door that did not answer
+    CallSummary call;
+    call.id = f[1];
+    call.name = f[2];
+    call.minutesLeft = std::atoi(f[3].c_str());
+    call.secondsRun = std::atoll(f[4].c_str());
+    call.pid = static_cast<pid_t>(std::atol(f[5].c_str()));
+    call.socketPath = path;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+namespace {
+
+volatile sig_atomic_t resized = 0;
+void onResize(int) { resized = 1; }
+
+// The attach command's signals while the door has its terminal: the keys
+// that would signal it go to the door in raw mode, and in the normal mode of
+// the door's shell they must not end the attach; a resize is passed on.
+struct AttachSignals {
+  struct sigaction oldInt{}, oldQuit{}, oldStop{}, oldWinch{};
+  sigset_t oldMask{};
+  AttachSignals() {
+    struct sigaction ignore{}, winch{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    sigaction(SIGTSTP, &ignore, &oldStop);
+    winch.sa_handler = onResize;
+    sigemptyset(&winch.sa_mask);
+    sigaction(SIGWINCH, &winch, &oldWinch);
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &block, &oldMask);
+  }
+  ~AttachSignals() {
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    sigaction(SIGTSTP, &oldStop, nullptr);
+    sigaction(SIGWINCH, &oldWinch, nullptr);
+  }
+};
+
+// Until the door gives the terminal back or goes away.
+AttachEnd waitWhileLent(int fd) {
+  AttachSignals signals;
+  sigset_t waiting = signals.oldMask;
+  sigdelset(&waiting, SIGWINCH);
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (ppoll(&p, 1, nullptr, &waiting) < 0) {
+      if (resized) {
+        resized = 0;
+        sendText(fd, kResize);
+      }
+      continue;
+    }
+    std::string message;
+    const Received r = receive(fd, 0, message);
+    if (r == Received::end) return AttachEnd::callEnded;
+    if (r == Received::message && message == kDetached) return AttachEnd::detached;
+  }
+}
+
+AttachEnd refusal(const std::string& answer) {
+  if (answer == kBusy) return AttachEnd::busy;
+  if (answer == kHasTerminal) return AttachEnd::hasTerminal;
+  if (answer == kRefused) return AttachEnd::refused;
+  return AttachEnd::failed;
+}
+
+}  // namespace
+
+AttachEnd attachTo(const CallSummary& call) {
+  termios saved{};
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return AttachEnd::noTerminal;
+  const int fd = connectTo(call.socketPath);
+  if (fd < 0) return AttachEnd::failed;
+  // A description of its own, so the door's non-blocking mode stays off ours.
+  int terminal = -1;
+  if (const char* name = ttyname(STDIN_FILENO)) terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) terminal = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  sendText(fd, kAttach, terminal);
+  ::close(terminal);
+  std::string answer;
+  receive(fd, kAnswerWaitMs, answer);
+  if (answer != kAttached) {
+    ::close(fd);
+    return refusal(answer);
+  }
+  const AttachEnd end = waitWhileLent(fd);
+  ::close(fd);
+  // A door that was killed could not give the terminal back: done here.
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag != saved.c_lflag || now.c_iflag != saved.c_iflag)) {
+    ssize_t ignored = ::write(STDOUT_FILENO, kLeaveScreen, std::strlen(kLeaveScreen));
+    (void)ignored;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return end;
+}
+
+}  // namespace services::linuxmachine

@@ -1,0 +1,296 @@
+// A call that runs headless (the caller on a socket pair, no terminal at all)
+// lent a sysop's terminal by `quilbord --attach` on a pty of its own, and
+// listed by `quilbord --calls`, with the real binaries.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/doorsys.h"
+#include "support/pty.h"
+#include "support/tempdir.h"
+#include "support/vtscreen.h"
+
+namespace {
+
+using testpty::CallerLine;
+using testpty::Options;
+using testpty::Process;
+using testpty::VtScreen;
+
+constexpr int kWait = 15000;  // only bounds a hang
+constexpr char kAddQuestion[] = "Ya wanna add a line?";
+constexpr char kColourQuestion[] = "Choose a color (1-F): ";
+constexpr char kPause[] = "[Slap A Key]";
+const std::string kCtrlBracket = "\x1d";
+
+std::vector<std::string> socketsIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("quilbord-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+bool screenShows(const std::string& output, int row, const std::string& text) {
+  VtScreen s;
+  s.feed(output);
+  return s.row(row).find(text) != std::string::npos;
+}
+
+// The renderer moves the cursor over blanks, so texts are read off the screen.
+bool waitScreenText(Process& sysop, const std::string& text) {
+  return sysop.waitSysop(
+      [&](const std::string& out) {
+        VtScreen s;
+        s.feed(out);
+        return s.dump().find(text) != std::string::npos;
+      },
+      kWait);
+}
+
+class Attach : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+
+  void SetUp() override {
+    testsupport::writePicture();
+    testsupport::writeFile("DOOR.SYS", testsupport::doorSys("attach caller", "COM1", "3"));
+  }
+
+  // A call as BBS software runs it: no terminal, the caller on a socket pair.
+  std::unique_ptr<Process> startCall() {
+    Options o;
+    o.program = QUILL_BINARY_DIR "/quilbord";
+    o.args = {"DOOR.SYS"};
+    o.sysopTerminal = false;
+    o.caller = CallerLine::socketpair;
+    auto call = std::make_unique<Process>(o);
+    EXPECT_TRUE(call->waitCallerText(kAddQuestion, kWait)) << call->sysopOutput();
+    return call;
+  }
+
+  // A sysop's command without a terminal; its output and exit code.
+  std::pair<std::string, int> command(const std::vector<std::string>& args) {
+    Options o;
+    o.program = QUILL_BINARY_DIR "/quilbord";
+    o.args = args;
+    o.sysopTerminal = false;
+    Process p(o);
+    const auto end = p.waitExit(kWait);
+    EXPECT_TRUE(end.exited) << p.sysopOutput();
+    return {p.sysopOutput(), end.code};
+  }
+
+  // `quilbord --attach` on an 80x25 pty.
+  std::unique_ptr<Process> attach(const std::vector<std::string>& id = {}) {
+    Options o;
+    o.program = QUILL_BINARY_DIR "/quilbord";
+    o.args = {"--attach"};
+    o.args.insert(o.args.end(), id.begin(), id.end());
+    return std::make_unique<Process>(o);
+  }
+
+  // The attached terminal shows the wall and the status line with the caller's name.
+  static bool showsTheCall(Process& sysop) {
+    return sysop.waitSysop(
+        [](const std::string& out) {
+          return screenShows(out, 25, "Attach Caller") && screenShows(out, 1, "Quillboard v1.0");
+        },
+        kWait);
+  }
+
+  // The caller declines at the add question and leaves at the final screen.
+  static void finishCall(Process& call) {
+    call.sendCaller("\r");
+    ASSERT_TRUE(call.waitCallerText(kPause, kWait)) << call.callerOutput();
+    call.sendCaller(" ");
+    const auto end = call.waitExit(kWait);
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+  }
+};
+
+TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
+  auto call = startCall();
+  call->sendCaller("Y\r");  // to the colour question, where the hot keys work
+  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+
+  const auto [list, listCode] = command({"--calls"});
+  EXPECT_EQ(listCode, 0);
+  EXPECT_NE(list.find("3        Attach Caller"), std::string::npos) << list;
+  EXPECT_NE(list.find("30 min"), std::string::npos) << list;
+  EXPECT_NE(list.find(std::to_string(call->pid())), std::string::npos) << list;
+
+  call->pump();
+  const size_t callerSeen = call->callerOutput().size();
+  // From starting the command to the whole screen shown: the command's own
+  // start-up, the list, the door's next wait and one drawing.
+  const auto started = std::chrono::steady_clock::now();
+  auto sysop = attach({"3"});
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::printf("attach: the screen was shown %lld ms after the command started\n",
+              static_cast<long long>(latency.count()));
+  EXPECT_LT(latency.count(), 1000);
+  EXPECT_NE(sysop->sysopOutput().find("Ctrl-] gives the terminal back"), std::string::npos);
+  call->pump();
+  EXPECT_EQ(call->callerOutput().size(), callerSeen) << "the caller sees nothing of the attach";
+  {
+    VtScreen s;
+    s.feed(sysop->sysopOutput());
+    EXPECT_NE(s.row(19).find("Choose a color"), std::string::npos) << s.dump();
+  }
+
+  // One attach at a time.
+  auto second = attach();
+  const auto refused = second->waitExit(kWait);
+  EXPECT_TRUE(refused.exited);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(second->sysopOutput().find("Another sysop is attached"), std::string::npos)
+      << second->sysopOutput();
+  EXPECT_TRUE(second->terminalRestored());
+
+  // Ctrl-C is not the end of a call; Alt-C opens the chat on both screens.
+  sysop->typeSysop("\x03");
+  sysop->typeSysop("\x1b" "c");
+  ASSERT_TRUE(call->waitCallerText("Sysop Chat Mode Entered", kWait)) << call->callerOutput();
+  ASSERT_TRUE(waitScreenText(*sysop, "Sysop Chat Mode Entered"));
+  sysop->typeSysop("hi there");
+  ASSERT_TRUE(call->waitCallerText("hi there", kWait)) << call->callerOutput();
+  call->sendCaller("hello sysop");
+  ASSERT_TRUE(waitScreenText(*sysop, "hi therehello sysop")) << sysop->sysopOutput();
+  sysop->typeSysop("\x1b");  // a lone Esc ends the chat
+  ASSERT_TRUE(call->waitCallerText("Sysop Chat Mode Ended.", kWait)) << call->callerOutput();
+  ASSERT_TRUE(waitScreenText(*sysop, "Sysop Chat Mode Ended."));
+  EXPECT_TRUE(call->running());
+  EXPECT_TRUE(sysop->running());
+
+  // Ctrl-] gives the terminal back as it was; the call goes on headless.
+  sysop->typeSysop(kCtrlBracket);
+  const auto detached = sysop->waitExit(kWait);
+  ASSERT_TRUE(detached.exited) << sysop->sysopOutput();
+  EXPECT_EQ(detached.code, 0);
+  EXPECT_NE(sysop->sysopOutput().find("Detached: the call goes on."), std::string::npos);
+  EXPECT_TRUE(sysop->terminalRestored());
+  const std::string out = sysop->sysopOutput();
+  EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "the normal screen again";
+
+  // The caller finishes with a line on the wall, as without a sysop.
+  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  call->sendCaller("c\r");
+  ASSERT_TRUE(call->waitCallerText("Enter your line: ", kWait));
+  call->sendCaller("hello wall\r");
+  ASSERT_TRUE(call->waitCallerText("Is that what you want to save? ", kWait));
+  call->sendCaller("\r");
+  ASSERT_TRUE(call->waitCallerText(kPause, kWait));
+  call->sendCaller(" ");
+  ASSERT_TRUE(call->waitCaller(
+      [](const std::string& o) { return o.find(kAddQuestion) != o.rfind(kAddQuestion); }, kWait));
+  finishCall(*call);
+  EXPECT_NE(testsupport::readFile("quilbord.log").find("Debug: Program ended. Returned to BBS."),
+            std::string::npos);
+
+  EXPECT_TRUE(socketsIn(dir.path()).empty());
+  EXPECT_EQ(command({"--calls"}).first, "No calls in this door directory.\n");
+}
+
+TEST_F(Attach, TheCallEndingWhileAttachedGivesTheTerminalBack) {
+  auto call = startCall();
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  finishCall(*call);
+  const auto end = sysop->waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos) << sysop->sysopOutput();
+  EXPECT_TRUE(sysop->terminalRestored());
+}
+
+TEST_F(Attach, ALostSysopTerminalLeavesTheCallHeadlessAndFreeForTheNext) {
+  auto call = startCall();
+  auto first = attach();
+  ASSERT_TRUE(showsTheCall(*first)) << first->sysopOutput();
+  first->closeSysop();
+  first->waitExit(kWait);
+
+  auto next = attach();
+  ASSERT_TRUE(showsTheCall(*next)) << next->sysopOutput();
+  next->typeSysop(kCtrlBracket);
+  EXPECT_EQ(next->waitExit(kWait).code, 0);
+  finishCall(*call);
+}
+
+// How a child process that connects to the call's socket as another user
+// and asks for the list fares.
+enum Fare { kNoConnection = 10, kDoorRefused, kAnswered, kBroken };
+int connectAs(const std::string& socketPath, bool keepRootFiles) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const uid_t nobody = 65534;
+    if (setresgid(nobody, nobody, nobody) != 0) _exit(kBroken);
+    // Keeping the saved user root lets the child take back root's file
+    // access alone, so only the door's own check stands in its way.
+    if (setresuid(nobody, nobody, keepRootFiles ? 0 : nobody) != 0) _exit(kBroken);
+    if (keepRootFiles) setfsuid(0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(kNoConnection);
+    if (send(fd, "list", 4, MSG_NOSIGNAL) != 4) _exit(kBroken);
+    char reply[512];
+    const ssize_t n = recv(fd, reply, sizeof reply, 0);
+    if (n > 0 && std::string(reply, static_cast<size_t>(n)) == "refused") _exit(kDoorRefused);
+    _exit(n > 0 ? kAnswered : kBroken);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Attach, AnotherUserIsRefusedByTheSocketsModeAndByThePeersCredentials) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  auto call = startCall();
+  const std::vector<std::string> sockets = socketsIn(dir.path());
+  ASSERT_EQ(sockets.size(), 1u);
+  const std::string path = (dir.path() / sockets[0]).string();
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(connectAs(path, false), kNoConnection);
+  EXPECT_EQ(connectAs(path, true), kDoorRefused);
+  // The door goes on serving its own user.
+  EXPECT_NE(command({"--calls"}).first.find("Attach Caller"), std::string::npos);
+  finishCall(*call);
+}
+
+TEST_F(Attach, ASocketLeftByAKilledDoorIsRemovedByTheNextStartAndByTheList) {
+  auto killed = startCall();
+  const std::vector<std::string> left = socketsIn(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  killed->sendSignal(SIGKILL);
+  killed->waitExit(kWait);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / left[0]));
+
+  auto next = startCall();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / left[0]));
+  EXPECT_EQ(socketsIn(dir.path()).size(), 1u);
+  next->sendSignal(SIGKILL);
+  next->waitExit(kWait);
+  EXPECT_EQ(command({"--calls"}).first, "No calls in this door directory.\n");
+  EXPECT_TRUE(socketsIn(dir.path()).empty());
+}
+
+}  // namespace
