@@ -9,7 +9,7 @@ namespace door {
 struct CallState {
   std::string commandLine;  // the program's arguments joined with single blanks
   std::string DROPPATH;     // command line, upper-cased; "No file Name" in local mode
-  int16_t DROPTYPE = -1;    // -1 unknown, 0 local mode, 1..8 the drop-file types
+  int16_t DROPTYPE = -1;    // -1 unknown, 0 local mode, 1..9 the drop-file types
   int16_t DROPREAD = 0;     // 1 once a drop file was read and closed
   std::string USERNAME;
   std::string LOCATION;
@@ -21,6 +21,12 @@ struct CallState {
   std::string BBSNAME;
   std::string node;         // the node number where the drop file gives one, else empty
   std::string REDOWALL;     // "1" asks the main loop for another wall pass
+
+  // DOOR32.SYS only: how the BBS hands the caller's line over.
+  int32_t commType = 0;      // 0 local, 1 serial, 2 telnet
+  int32_t lineHandle = -1;   // the descriptor the caller is on; below 0 none
+  std::string bbsSoftware;   // the BBS software's name and version
+  std::string node;          // the node number
 };
 
 extern CallState call;

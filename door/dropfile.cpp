@@ -206,7 +206,7 @@ std::string trimPadding(std::string s) {
   return s;
 }
 
-// --- The eight types ---------------------------------------------------------
+// --- The nine types ----------------------------------------------------------
 
 void readDorinfo(const Lines& l) {
   if (l.has(1)) call.BBSNAME = l[1];
@@ -289,6 +289,30 @@ void readDobbsBat(const Lines& l) {
   call.SECLEVEL = "32768";
 }
 
+// DOOR32.SYS emulation codes 3 (RIP) and 4 (Max Graphics) are shown as ANSI;
+// a code outside 0..4 as plain text.
+std::string door32Emulation(int64_t code) {
+  switch (code) {
+    case 1: case 3: case 4: return "1";
+    case 2: return "2";
+    default: return "0";
+  }
+}
+
+void readDoor32(const Lines& l) {
+  call.commType = static_cast<int32_t>(leadingNumber(l[1], 32));
+  call.lineHandle = l.has(2) ? static_cast<int32_t>(leadingNumber(l[2], 32)) : -1;
+  // Any line but a local one opens a port; which one the handle tells.
+  call.COMPORT = call.commType == 0 ? "0" : "1";
+  if (l.has(3)) call.BAUDTEXT = l[3] + " BAUD";
+  if (l.has(4)) call.bbsSoftware = l[4];
+  call.USERNAME = l[6].empty() ? l[7] : l[6];
+  if (l.has(8)) call.SECLEVEL = l[8];
+  if (l.has(9)) call.MINUTESTEXT = l[9];
+  call.EMULCODE = door32Emulation(leadingNumber(l[10], 16));
+  if (l.has(11)) call.node = l[11];
+}
+
 // PCBOARD.SYS: binary, the first 127 bytes. A field the file is too short for
 // stays empty.
 constexpr size_t kPcboardBytes = 127;
@@ -313,7 +337,7 @@ struct TextType {
   void (*read)(const Lines&);
 };
 
-// Types 1 to 6 and 8; type 7 is the binary PCBOARD.SYS.
+// Types 1 to 6, 8 and 9; type 7 is the binary PCBOARD.SYS.
 TextType textType(int16_t type) {
   switch (type) {
     case 1: return {12, readDorinfo};
@@ -323,6 +347,7 @@ TextType textType(int16_t type) {
     case 5: return {11, readSfdoors};
     case 6: return {32, readChainTxt};
     case 8: return {1, readDobbsBat};
+    case kDoor32Type: return {11, readDoor32};
     default: return {0, nullptr};
   }
 }
@@ -387,7 +412,16 @@ int16_t DROPTYPEOF(const std::string& path) {
   if (contains(path, "CHAIN.TXT")) type = 6;
   if (contains(path, "PCBOARD")) type = 7;
   if (contains(path, "DOBBS.BAT")) type = 8;
+  if (contains(path, "DOOR32.SYS")) type = kDoor32Type;
   return type;
+}
+
+services::HandedLine handedLine() {
+  services::HandedLine line;
+  line.handle = call.lineHandle;
+  line.serial = call.commType == 1;
+  line.telnet = call.commType == 2 && !contains(termlib::upperCased(call.bbsSoftware), "SYNCHRONET");
+  return line;
 }
 
 void READDROPFILE() {
@@ -406,7 +440,7 @@ void READDROPFILE() {
 
   if (const auto file = findOneFile(given)) {
     call.DROPTYPE = DROPTYPEOF(call.DROPPATH);
-    if (call.DROPTYPE >= 1 && call.DROPTYPE <= 8) {
+    if (call.DROPTYPE >= 1 && call.DROPTYPE <= kDoor32Type) {
       readDropFile(call.DROPTYPE, *file);
       call.DROPREAD = 1;
     }

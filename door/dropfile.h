@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "services/services.h"
+
 namespace door {
 
 // The program's arguments (without the program's own name) joined with single
@@ -19,7 +21,15 @@ void READDROPFILE();
 // one existing ordinary file, else 0.
 int16_t FEXIST(const std::string& path);
 
-// The drop-file type of an upper-cased path: 1..8, or -1 when none fits.
+// The type of a DOOR32.SYS, the one drop file that can hand a line over.
+constexpr int16_t kDoor32Type = 9;
+
+// The drop-file type of an upper-cased path: 1..9, or -1 when none fits.
 int16_t DROPTYPEOF(const std::string& path);
+
+// The caller's line a DOOR32.SYS names, for the services: its descriptor,
+// and telnet on a socket by default for comm type 2 except under Synchronet,
+// whose socket carries the caller's bytes with telnet already taken off.
+services::HandedLine handedLine();
 
 }  // namespace door

@@ -30,6 +30,7 @@ bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std:
 void PREPARECALL(const std::vector<std::string>& arguments) {
   call.commandLine = COMMANDLINE(arguments);
   READDROPFILE();
+  if (call.DROPTYPE == kDoor32Type) services::handOverLine(handedLine());
   termlib::PROPERNAME(call.USERNAME);
   BUILDKITTABLES(termlib::DOSDCPROBE());
   const bool empty = commandLineEmpty();

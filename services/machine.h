@@ -17,6 +17,7 @@ struct LineSettings {
   int stopBits = 1;   // 2, anything else 1
   int32_t speed = 0;  // bit/s; 0 leaves the line as it was
   int flow = 0;       // 0 none, 1 XON/XOFF, 2 RTS/CTS, any other both
+  std::optional<HandedLine> handed;  // the line the BBS handed over, if it did
 };
 
 class Machine {

@@ -36,6 +36,7 @@ class ScriptedMachine final : public Machine {
   std::deque<uint8_t> received;
   bool carrier = true;
   bool open = false;
+  LineSettings opened;
   std::string sentBytes;
   std::vector<bool> dtr;
   bool sysop = true;
@@ -85,7 +86,10 @@ class ScriptedMachine final : public Machine {
     tick(1);
   }
 
-  void lineOpen(int, const LineSettings&) override { open = true; }
+  void lineOpen(int, const LineSettings& settings) override {
+    open = true;
+    opened = settings;
+  }
   void lineClose() override { open = false; }
   bool lineWaiting() override {
     deliver();
@@ -189,6 +193,7 @@ void dropCarrier(int32_t atTick) { machine.schedule(Event{atTick, Event::Carrier
 const std::string& sent() { return machine.sentBytes; }
 void clearSent() { machine.sentBytes.clear(); }
 bool lineOpen() { return machine.open; }
+const LineSettings& lineSettings() { return machine.opened; }
 const std::vector<bool>& dtrChanges() { return machine.dtr; }
 
 void setSysopTerminal(bool present) { machine.sysop = present; }

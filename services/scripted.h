@@ -38,6 +38,7 @@ void dropCarrier(int32_t atTick = -1);
 const std::string& sent();                    // every byte COMSEND let through
 void clearSent();
 bool lineOpen();
+const LineSettings& lineSettings();           // what the last open of the line asked for
 const std::vector<bool>& dtrChanges();        // each COMDTR, in order
 
 // Sysop's terminal.

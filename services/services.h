@@ -4,6 +4,7 @@
 // (the Linux machine, or the scripted machine of the tests).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace services {
@@ -25,6 +26,16 @@ void COMSEND(const std::string& text);
 void COMPURGE();
 int16_t COMNOCARRIER();
 void COMDTR(int16_t on);
+
+// The caller's line as a DOOR32.SYS hands it over. Told before COMOPEN, it
+// replaces the choice by port number: the caller is on the descriptor when it
+// is an open socket or terminal, else on standard input and output.
+struct HandedLine {
+  int32_t handle = -1;  // below 0: none
+  bool serial = false;  // comm type 1: a terminal's carrier is read from its modem lines
+  bool telnet = false;  // whether a socket there carries telnet, unless the ports file says
+};
+void handOverLine(const HandedLine& line);
 
 // --- Console services ----------------------------------------------------
 int16_t KBDNOALT();               // -1 no Alt held, 0 while one is

@@ -228,6 +228,83 @@ TEST_F(DropFile, PcboardIsReadAsBinary) {
   expectFields({"", "2400", "", "1", "", "", ""}, "short");
 }
 
+// DOOR32.SYS as BBS packages write it: the fields, and the line handed over.
+struct Door32Case {
+  const char* what;
+  std::string file;
+  std::string bytes;
+  Expect want;
+  int32_t commType, handle;
+  bool serial, telnet;
+  std::string node;
+};
+
+const Door32Case kDoor32Cases[] = {
+    {"Synchronet, LF",
+     "node1/DOOR32.SYS",
+     "2\n7\n115200\nSynchronet 3.20a-Linux\n12\nJohn Smith\nJohnny\n50\n45\n1\n3\n",
+     {"John Smith", "115200 BAUD", "1", "1", "45", "50", ""}, 2, 7, false, false, "3"},
+    {"ENiGMA, stdio, CR LF",
+     "node1/door32.sys",
+     "2\r\n-1\r\n115200\r\nFern Gate\r\n4\r\nJane Doe\r\njane\r\n30\r\n546\r\n1\r\n1\r\n",
+     {"Jane Doe", "115200 BAUD", "1", "1", "546", "30", ""}, 2, -1, false, true, "1"},
+    {"Magicka, CR LF",
+     "node2/door32.sys",
+     "2\r\n5\r\n38400\r\nMagickaBBS v0.12alpha\r\n3\r\nAnn Caller\r\nann\r\n10\r\n60\r\n1\r\n2\r\n",
+     {"Ann Caller", "38400 BAUD", "1", "1", "60", "10", ""}, 2, 5, false, true, "2"},
+    {"comm type 0 (WWIV on Linux), CR",
+     "DOOR32.SYS",
+     "0\r6\r38400\rWWIV 5.9\r1\rSys Op\rsysop\r255\r3600\r1\r1\r",
+     {"Sys Op", "38400 BAUD", "0", "1", "3600", "255", ""}, 0, 6, false, false, "1"},
+    {"serial line",
+     "DOOR32.SYS",
+     "1\n4\n9600\nSome BBS\n1\nJohn Smith\nJS\n20\n15\n0\n1\n",
+     {"John Smith", "9600 BAUD", "1", "0", "15", "20", ""}, 1, 4, true, false, "1"},
+    {"alias only, AVATAR",
+     "DOOR32.SYS",
+     "2\r\n9\r\n57600\r\nTalisman\r\n1\r\n\r\nNightOwl\r\n5\r\n20\r\n2\r\n1\r\n",
+     {"NightOwl", "57600 BAUD", "1", "2", "20", "5", ""}, 2, 9, false, true, "1"},
+    {"RIP shown as ANSI, a missing last line",
+     "DOOR32.SYS",
+     "2\n8\n19200\nMystic\n1\nJo\nj\n5\n20\n3\n",
+     {"Jo", "19200 BAUD", "1", "1", "20", "5", ""}, 2, 8, false, true, ""},
+    {"Max Graphics shown as ANSI",
+     "DOOR32.SYS",
+     "2\n8\n19200\nMystic\n1\nJo\nj\n5\n20\n4\n1\n",
+     {"Jo", "19200 BAUD", "1", "1", "20", "5", ""}, 2, 8, false, true, "1"},
+    {"an unknown emulation code",
+     "DOOR32.SYS",
+     "2\n8\n19200\nMystic\n1\nJo\nj\n5\n20\n7\n1\n",
+     {"Jo", "19200 BAUD", "1", "0", "20", "5", ""}, 2, 8, false, true, "1"},
+    {"cut after the name",
+     "DOOR32.SYS",
+     "2\r\n5\r\n2400\r\nsynchronet\r\n1\r\nJo Bloggs",
+     {"Jo Bloggs", "2400 BAUD", "1", "0", "", "", ""}, 2, 5, false, false, ""},
+    {"empty",
+     "DOOR32.SYS",
+     "",
+     {"", "", "0", "0", "", "", ""}, 0, -1, false, false, ""},
+};
+
+TEST_F(DropFile, Door32ReadsItsFieldsAndTheLineItHandsOver) {
+  for (const auto& c : kDoor32Cases) {
+    door::RESETCALL();
+    write(c.file, c.bytes);
+    ASSERT_TRUE(read(c.file)) << c.what;
+    EXPECT_EQ(door::call.DROPTYPE, door::kDoor32Type) << c.what;
+    EXPECT_EQ(door::call.DROPREAD, 1) << c.what;
+    expectFields(c.want, c.what);
+    EXPECT_EQ(door::call.commType, c.commType) << c.what;
+    EXPECT_EQ(door::call.lineHandle, c.handle) << c.what;
+    EXPECT_EQ(door::call.node, c.node) << c.what;
+    const services::HandedLine line = door::handedLine();
+    EXPECT_EQ(line.handle, c.handle) << c.what;
+    EXPECT_EQ(line.serial, c.serial) << c.what;
+    EXPECT_EQ(line.telnet, c.telnet) << c.what;
+    fs::remove(c.file);
+  }
+}
+
 TEST_F(DropFile, TypeIsRecognisedInOrderWithLaterTestsWinning) {
   const struct {
     const char* path;
@@ -239,7 +316,8 @@ TEST_F(DropFile, TypeIsRecognisedInOrderWithLaterTestsWinning) {
       {"SF.DAT", 5},                  {"SFDOORS.TXT", -1},         {"CHAIN.TXT", 6},
       {"PCBOARD.SYS", 7},             {"DOBBS.BAT", 8},            {"C:\\DORINFO\\DOOR.SYS", 2},
       {"C:\\CHAIN.TXT\\DOBBS.BAT", 8}, {"NOTES.TXT", -1},          {"DOOR.SYS ", 2},
-      {"INFO.BBS ", -1},
+      {"INFO.BBS ", -1},              {"/SBBS/NODE1/DOOR32.SYS", 9}, {"C:\\DOOR.SYS\\DOOR32.SYS", 9},
+      {"/BBS/DOBBS.BAT/DOOR32.SYS", 9}, {"DOOR32.SYS.BAK", 9},     {"DOOR32.TXT", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(door::DROPTYPEOF(c.path), c.type) << c.path;
 }
