@@ -22,15 +22,14 @@
 #include <unistd.h>
 
 #include "base/cp437.h"
-#include "door/callstate.h"
 #include "door/kittables.h"
-#include "door/product.h"
 #include "services/scripted.h"
 #include "services/services.h"
 #include "termlib/emulator.h"
 #include "termlib/output.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
+#include "tests/support/doortables.h"
 
 #ifdef QUILL_HAVE_VTERM
 #include <vterm.h>
@@ -238,27 +237,14 @@ void Vterm(benchmark::State& state, int which) {
 // ---------------------------------------------------------------------------
 // One short SENDTEXT: the caller's copy, the local copy, the status tick.
 
-// The door's own tables for a caller on port 1 with ANSI and an hour left.
-door::KitTables benchTables() {
-  door::call.USERNAME = "Jane Doe";
-  door::call.BAUDTEXT = "38400";
-  door::call.COMPORT = "1";
-  door::call.EMULCODE = "1";
-  door::call.MINUTESTEXT = "60";
-  door::BUILDKITTABLES(0);
-  door::SETPRODUCT();
-  door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
-  door::kit.param[termlib::kitparam::statusColour] = door::kStatusAttribute;
-  return door::kit;
-}
-
 void SendText(benchmark::State& state) {
   scripted::install();
   termlib::RESETLIBRARY();
   termlib::emu = termlib::Emulator{};
-  const door::KitTables tables = benchTables();
+  testsupport::setTestCaller("60");
+  testsupport::fillKitTables();
   int16_t portMode = 0, flow = 2, irq = 0;
-  termlib::DOORSTART(tables.msg, tables.param, portMode, flow, irq);
+  termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flow, irq);
   const std::string text = "Hello, Jane!";
   int64_t sinceClear = 0;
   for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include "door/product.h"
 #include "services/scripted.h"
 #include "services/services.h"
+#include "support/doortables.h"
 #include "support/fatalcatch.h"
 #include "support/tempdir.h"
 #include "termlib/codes.h"
@@ -87,20 +88,13 @@ class Wall : public testing::Test {
     door::RESETONELINERS();
     door::RESETKIT();
     config::RESETCONFIG();
-    door::call.USERNAME = "Jane Doe";
-    door::call.BAUDTEXT = "38400";
-    door::call.COMPORT = "1";
-    door::call.EMULCODE = "1";
-    door::call.MINUTESTEXT = "30";
+    testsupport::setTestCaller();
     writeFile("qugrn.ans", readFile(kPicture));
   }
 
   // The library started for the caller as the main flow starts it.
   void start() {
-    door::SETPRODUCT();
-    door::BUILDKITTABLES(0);
-    door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
-    door::kit.param[termlib::kitparam::statusColour] = 28;
+    testsupport::fillKitTables();
     termlib::RESETLIBRARY();
     termlib::emu = termlib::Emulator{};
     int16_t portMode = 0, flow = 2, irq = 0;

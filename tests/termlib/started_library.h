@@ -10,6 +10,7 @@
 #include "door/kittables.h"
 #include "door/product.h"
 #include "services/scripted.h"
+#include "support/doortables.h"
 #include "services/services.h"
 #include "termlib/emulator.h"
 #include "termlib/startup.h"
@@ -27,15 +28,8 @@ inline const std::string kCrLf = "\r\n";
 inline door::KitTables doorTables() {
   door::RESETCALL();
   door::RESETPRODUCT();
-  door::call.USERNAME = "Jane Doe";
-  door::call.BAUDTEXT = "38400";
-  door::call.COMPORT = "1";
-  door::call.EMULCODE = "1";
-  door::call.MINUTESTEXT = "30";
-  door::BUILDKITTABLES(0);
-  door::SETPRODUCT();
-  door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
-  door::kit.param[termlib::kitparam::statusColour] = door::kStatusAttribute;
+  testsupport::setTestCaller();
+  testsupport::fillKitTables();
   const door::KitTables tables = door::kit;
   door::RESETKIT();
   door::RESETCALL();
