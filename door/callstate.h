@@ -26,7 +26,6 @@ struct CallState {
   int32_t commType = 0;      // 0 local, 1 serial, 2 telnet
   int32_t lineHandle = -1;   // the descriptor the caller is on; below 0 none
   std::string bbsSoftware;   // the BBS software's name and version
-  std::string node;          // the node number
 };
 
 extern CallState call;
