@@ -1,7 +1,8 @@
-// The local screen emulator. Parsing is one function per parser state, each a
-// switch over the byte; what the bytes do to the screen are the actions in the
-// first half of the file. Cells are written straight into the text memory;
-// scrolling and clearing go through the video services.
+// The local screen emulator. What the bytes do to the screen are the actions
+// in the first half of the file; parsing, in the second half, is one function
+// per parser state, each a switch over the byte that sets the next state, and
+// one dispatch over the states. Cells are written straight into the text
+// memory; scrolling and clearing go through the video services.
 #include "termlib/emulator.h"
 
 #include <cstring>
@@ -39,21 +40,14 @@ bool avatarOn() { return lib.avatarOn != 0; }
 // ---------------------------------------------------------------------------
 // Actions
 
-// Row and column in one number, different for every pair of 16-bit values.
-uint32_t placedKey() {
-  return static_cast<uint32_t>(emu.row) * 65536u + static_cast<uint32_t>(emu.column);
-}
-
 // The one place the cursor is limited to the window; it also recomputes the
 // cell offset the printing path advances.
-
-void placeCursor() {
+void limitCursor() {
   if (emu.row < emu.top) emu.row = emu.top;
   if (emu.row > emu.bottom) emu.row = emu.bottom;
   if (emu.column < emu.left) emu.column = emu.left;
   if (emu.column > emu.right) emu.column = emu.right;
   emu.offset = (emu.row - 1) * kRowBytes + (emu.column - 1) * 2;
-  emu.placedAt = placedKey();
 }
 
 uint8_t* cellAt(int row, int column) { return emu.video + (row - 1) * kRowBytes + (column - 1) * 2; }
@@ -63,7 +57,7 @@ void clearWindow() {
                          emu.right);
   emu.row = emu.top;
   emu.column = emu.left;
-  placeCursor();
+  limitCursor();
 }
 
 void scrollWindowUp() {
@@ -77,7 +71,7 @@ void lineFeed() {
   } else {
     scrollWindowUp();
   }
-  placeCursor();
+  limitCursor();
 }
 
 // Past the right edge the wrap is immediate: the start of the next line.
@@ -89,7 +83,6 @@ void lineFeed() {
 // After a cell is stored: the next column, or at once the start of the next line.
 void advance() {
   ++emu.column;
-  ++emu.placedAt;
   emu.offset += 2;
   if (emu.column > emu.right) wrapLine();
 }
@@ -123,18 +116,18 @@ void eraseToLineEnd() { blankCells(emu.row, emu.column, emu.right, emu.attribute
 void backspace() {
   if (emu.column <= emu.left) return;
   --emu.column;
-  placeCursor();
+  limitCursor();
   blankCells(emu.row, emu.column, emu.column, emu.attribute);
 }
 
 void tab() {
   emu.column = static_cast<int16_t>((emu.column / 8) * 8 + 8);
-  placeCursor();
+  limitCursor();
 }
 
 void carriageReturn() {
   emu.column = emu.left;
-  placeCursor();
+  limitCursor();
 }
 
 void formFeed() {
@@ -145,7 +138,7 @@ void formFeed() {
 void moveTo(int row, int column) {
   emu.row = static_cast<int16_t>(row);
   emu.column = static_cast<int16_t>(column);
-  placeCursor();
+  limitCursor();
 }
 
 void moveBy(int rows, int columns) { moveTo(emu.row + rows, emu.column + columns); }
@@ -316,34 +309,44 @@ int avatarArgumentCount(uint8_t command) {
 }
 
 // ---------------------------------------------------------------------------
-// Parsing: one function per state.
+// Parsing: one function per state, a switch over the byte. Each does what the
+// byte means in its state (through the actions above) and sets the state the
+// next byte is read in (left alone, it stays); step() is the one dispatch
+// over the states. The state is passed in, so that EMULATETEXT can keep it in
+// a register and EMULATECHAR in emu.state, and an action that ends a state
+// function is its last step.
 
-void onText(uint8_t code) {
+using State = EmulatorState;
+
+[[gnu::always_inline]] inline void onText(State& state, uint8_t code) {
+  if (kPlain[code]) {  // nearly every byte: drawn
+    printByte(code);
+    return;
+  }
   switch (code) {
-    case kAvatarLead:  // ^V: an AVATAR command follows
-      if (avatarOn()) emu.state = EmulatorState::AvatarCommand;
-      break;
-    case kRepeat:  // ^Y char count
-      if (avatarOn()) {
-        emu.state = EmulatorState::RepeatCharacter;
-        emu.argumentsWanted = 2;
-        emu.argumentsHave = 0;
-      }
-      break;
-    case kFormFeed: formFeed(); break;
-    case kEsc: emu.state = EmulatorState::Escape; break;
-    case kReturn: carriageReturn(); break;
-    case kLineFeed: lineFeed(); break;
-    case kBackspace: backspace(); break;
-    case kTab: tab(); break;
-    default: printByte(code); break;
+    case kAvatarLead:  // ^V: an AVATAR command follows; dropped with AVATAR off
+      if (avatarOn()) state = State::AvatarCommand;
+      return;
+    case kRepeat:  // ^Y char count; dropped with AVATAR off
+      if (!avatarOn()) return;
+      state = State::RepeatCharacter;
+      emu.argumentsWanted = 2;
+      emu.argumentsHave = 0;
+      return;
+    case kEsc: state = State::Escape; return;
+    case kFormFeed: formFeed(); return;
+    case kReturn: carriageReturn(); return;
+    case kLineFeed: lineFeed(); return;
+    case kBackspace: backspace(); return;
+    case kTab: tab(); return;
+    default: return;
   }
 }
 
 // The byte ends what came before and counts as text.
-void backToText(uint8_t code) {
-  emu.state = EmulatorState::Text;
-  onText(code);
+[[gnu::noinline]] void backToText(State& state, uint8_t code) {
+  state = State::Text;
+  onText(state, code);
 }
 
 void startSequence() {
@@ -353,18 +356,10 @@ void startSequence() {
   emu.parameters.fill(1);
 }
 
-void onEscape(uint8_t code) {
-  if (code != '[') {
-    backToText(code);  // the ESC itself is dropped
-    return;
-  }
-  emu.state = EmulatorState::Csi;
+[[gnu::always_inline]] inline void onEscape(State& state, uint8_t code) {
+  if (code != '[') return backToText(state, code);  // the ESC itself is dropped
+  state = State::Csi;
   startSequence();
-}
-
-void accumulateDigit(uint8_t code) {
-  emu.accumulator = static_cast<int16_t>(emu.accumulator * 10 + (code - '0'));
-  emu.digitSeen = true;
 }
 
 // An empty parameter stores nothing, so the ones after it move up a place.
@@ -389,179 +384,155 @@ void graphicRenditions() {
 
 int16_t parameterOrOne(int i) { return emu.parameters[i] == 0 ? 1 : emu.parameters[i]; }
 
-// The final byte of an ANSI sequence: what the sequence does.
-[[gnu::noinline]] void finishCsi(uint8_t code) {
-  emu.state = EmulatorState::Text;  // every other byte ends the sequence
+// The final bytes of an ANSI sequence but "m": what the sequence does.
+[[gnu::noinline]] void finishCsi(State& state, uint8_t code) {
+  state = State::Text;
   switch (code) {
     case 'H': case 'f':  // cursor position
       storeParameter();
       moveTo(parameterOrOne(0) + emu.top - 1, parameterOrOne(1) + emu.left - 1);
-      break;
-    case 'A': storeParameter(); moveBy(-parameterOrOne(0), 0); break;  // up
-    case 'B': storeParameter(); moveBy(parameterOrOne(0), 0); break;   // down, no scrolling
-    case 'C': storeParameter(); moveBy(0, parameterOrOne(0)); break;   // right
-    case 'D': storeParameter(); moveBy(0, -parameterOrOne(0)); break;  // left
-    case 's': saveCursor(); break;
-    case 'u': restoreCursor(); break;
-    case 'J': clearWindow(); break;  // the whole window, whatever the parameter
-    case 'K': eraseToLineEnd(); break;
-    case 'm': graphicRenditions(); break;  // colours and attributes
-    case 'n': break;  // status report: nobody to answer
-    default: onText(code); break;
+      return;
+    case 'A': storeParameter(); moveBy(-parameterOrOne(0), 0); return;  // up
+    case 'B': storeParameter(); moveBy(parameterOrOne(0), 0); return;   // down, no scrolling
+    case 'C': storeParameter(); moveBy(0, parameterOrOne(0)); return;   // right
+    case 'D': storeParameter(); moveBy(0, -parameterOrOne(0)); return;  // left
+    case 's': saveCursor(); return;
+    case 'u': restoreCursor(); return;
+    case 'J': clearWindow(); return;  // the whole window, whatever the parameter
+    case 'K': eraseToLineEnd(); return;
+    case 'n': return;  // status report: nobody to answer
+    default: onText(state, code); return;  // not ours: dropped, the byte shown
   }
 }
 
-// Parameters: digits, separators, and the music lead-in; everything else ends
-// the sequence.
-void onCsi(uint8_t code) {
+// Parameters: digits, separators and the music lead-in stay in the sequence;
+// "m" (colours, the commonest by far) and every other byte end it.
+[[gnu::always_inline]] inline void onCsi(State& state, uint8_t code) {
   if (code >= '0' && code <= '9') {
-    if (emu.accumulator >= kAccumulatorLimit) {
-      backToText(code);
-      return;
-    }
-    accumulateDigit(code);
+    if (emu.accumulator >= kAccumulatorLimit) return backToText(state, code);  // dropped
+    emu.accumulator = static_cast<int16_t>(emu.accumulator * 10 + (code - '0'));
+    emu.digitSeen = true;
     return;
   }
   switch (code) {
     case ';': storeParameter(); return;
-    case 'M': emu.state = EmulatorState::MusicStart; return;  // music: ESC [ M F ... ^N
-    default: finishCsi(code); return;
+    case 'm': state = State::Text; graphicRenditions(); return;
+    case 'M': state = State::MusicStart; return;  // music: ESC [ M F ... ^N
+    default: finishCsi(state, code); return;
   }
 }
 
-void onMusicStart(uint8_t code) {
+void onMusicStart(State& state, uint8_t code) {
   if (code == 'F') {
-    emu.state = EmulatorState::Music;
+    state = State::Music;
   } else {
-    backToText(code);
+    backToText(state, code);
   }
 }
 
-void onMusic(uint8_t code) {
+void onMusic(State& state, uint8_t code) {
   switch (code) {
-    case kMusicEnd: emu.state = EmulatorState::Text; break;
-    case kEsc: emu.state = EmulatorState::Escape; break;  // abandons the music
-    default: break;                                       // the tune is not played
+    case kMusicEnd: state = State::Text; return;
+    case kEsc: state = State::Escape; return;  // abandons the music
+    default: return;                           // the tune is not played
   }
 }
 
-void onAvatarCommand(uint8_t code) {
+void onAvatarCommand(State& state, uint8_t code) {
   if (code == kRepeat) {  // ^V ^Y length pattern count
-    emu.state = EmulatorState::PatternLength;
+    state = State::PatternLength;
     return;
   }
   const int wanted = avatarArgumentCount(code);
-  if (wanted < 0) {
-    backToText(code);  // no command: the byte is text, insert mode stays
-    return;
-  }
+  if (wanted < 0) return backToText(state, code);  // no command: the byte is text, insert mode stays
   if (code != 9) emu.insert = false;
   emu.command = code;
   emu.argumentsWanted = static_cast<uint8_t>(wanted);
   emu.argumentsHave = 0;
-  if (wanted == 0) {
-    emu.state = EmulatorState::Text;
-    runAvatarCommand();
-  } else {
-    emu.state = EmulatorState::AvatarArguments;
+  if (wanted > 0) {
+    state = State::AvatarArguments;
+    return;
   }
-}
-
-void onAvatarArguments(uint8_t code) {
-  emu.arguments[emu.argumentsHave++] = code;
-  if (emu.argumentsHave < emu.argumentsWanted) return;
-  emu.state = EmulatorState::Text;
+  state = State::Text;
   runAvatarCommand();
 }
 
-void onRepeatCharacter(uint8_t code) {
+void onAvatarArguments(State& state, uint8_t code) {
+  emu.arguments[emu.argumentsHave++] = code;
+  if (emu.argumentsHave < emu.argumentsWanted) return;
+  state = State::Text;
+  runAvatarCommand();
+}
+
+void onRepeatCharacter(State& state, uint8_t code) {
   emu.arguments[emu.argumentsHave++] = code;
   if (emu.argumentsHave < 2) return;
-  emu.state = EmulatorState::Text;
+  state = State::Text;
   repeatCharacter(emu.arguments[0], emu.arguments[1]);
 }
 
 // A length of 0 would leave nothing to collect: the sequence ends there.
-void onPatternLength(uint8_t code) {
+void onPatternLength(State& state, uint8_t code) {
   emu.patternLength = code;
   emu.patternHave = 0;
-  emu.state = code == 0 ? EmulatorState::Text : EmulatorState::PatternBytes;
+  state = code == 0 ? State::Text : State::PatternBytes;
 }
 
-void onPatternBytes(uint8_t code) {
+void onPatternBytes(State& state, uint8_t code) {
   emu.pattern[emu.patternHave++] = code;
-  if (emu.patternHave == emu.patternLength) emu.state = EmulatorState::PatternCount;
+  if (emu.patternHave == emu.patternLength) state = State::PatternCount;
 }
 
-void onPatternCount(uint8_t code) {
-  emu.state = EmulatorState::Text;
-  if (emu.playing) {  // no nesting while a pattern plays
+// The pattern plays through EMULATECHAR from plain text and leaves the parser
+// where its last byte left it. No nesting while a pattern plays: the inner
+// one is dropped.
+[[gnu::noinline]] void onPatternCount(State& state, uint8_t code) {
+  state = State::Text;
+  emu.state = State::Text;
+  if (emu.playing) {
     emu.patternHave = 0;
     return;
   }
   playPattern(code);
+  state = emu.state;
 }
 
-// Every byte the short road in EMULATECHAR does not take.
-[[gnu::noinline]] void interpret(uint8_t code) {
-  if (!emu.video) emu.video = services::videoMemory();
-  if (placedKey() != emu.placedAt) placeCursor();
-  switch (emu.state) {
-    case EmulatorState::Text: onText(code); break;
-    case EmulatorState::Escape: onEscape(code); break;
-    case EmulatorState::Csi: onCsi(code); break;
-    case EmulatorState::MusicStart: onMusicStart(code); break;
-    case EmulatorState::Music: onMusic(code); break;
-    case EmulatorState::AvatarCommand: onAvatarCommand(code); break;
-    case EmulatorState::AvatarArguments: onAvatarArguments(code); break;
-    case EmulatorState::RepeatCharacter: onRepeatCharacter(code); break;
-    case EmulatorState::PatternLength: onPatternLength(code); break;
-    case EmulatorState::PatternBytes: onPatternBytes(code); break;
-    case EmulatorState::PatternCount: onPatternCount(code); break;
-  }
-}
-
-// The short road, for the bytes that make up nearly all of a picture: plain
-// text with the cursor where the emulator left it, and colour codes, which
-// touch neither cursor nor screen. What it does with them is what the state
-// functions above do. It moves the parser state it is given, so that
-// EMULATETEXT can keep that in a register; false for every byte it leaves to
-// interpret().
-[[gnu::always_inline]] inline bool shortRoad(EmulatorState& state, uint8_t code) {
+// The one dispatch over the states, built into both entry points so that
+// the escape and parameter bytes run without a call. The three states of
+// colour codes are plain tests: in shaded art they take turns nearly byte by
+// byte, which a jump table's one indirect branch predicts worse.
+[[gnu::always_inline]] inline void step(State& state, uint8_t code) {
+  if (state == State::Csi) return onCsi(state, code);
+  if (state == State::Text) return onText(state, code);
+  if (state == State::Escape) return onEscape(state, code);
   switch (state) {
-    case EmulatorState::Text:
-      if (kPlain[code] && !emu.insert && emu.video && placedKey() == emu.placedAt) {
-        putCell(code);
-        return true;
-      }
-      if (code == kEsc) {
-        state = EmulatorState::Escape;
-        return true;
-      }
-      return false;
-    case EmulatorState::Escape:
-      if (code != '[') return false;
-      state = EmulatorState::Csi;
-      startSequence();
-      return true;
-    case EmulatorState::Csi:
-      if (code >= '0' && code <= '9' && emu.accumulator < kAccumulatorLimit) {
-        accumulateDigit(code);
-        return true;
-      }
-      if (code == ';') {
-        storeParameter();
-        return true;
-      }
-      if (code == 'm') {
-        state = EmulatorState::Text;
-        graphicRenditions();
-        return true;
-      }
-      return false;
-    default:
-      return false;
+    case State::Text: case State::Escape: case State::Csi: return;  // above
+    case State::MusicStart: return onMusicStart(state, code);
+    case State::Music: return onMusic(state, code);
+    case State::AvatarCommand: return onAvatarCommand(state, code);
+    case State::AvatarArguments: return onAvatarArguments(state, code);
+    case State::RepeatCharacter: return onRepeatCharacter(state, code);
+    case State::PatternLength: return onPatternLength(state, code);
+    case State::PatternBytes: return onPatternBytes(state, code);
+    case State::PatternCount: return onPatternCount(state, code);
   }
+}
+
+// The short road: plain text, what nearly all of a picture is, drawn at once;
+// every other byte goes to its state's function.
+[[gnu::always_inline]] inline void feed(State& state, uint8_t code) {
+  if (state == State::Text && kPlain[code] && !emu.insert) return putCell(code);
+  step(state, code);
+}
+
+// Before EMULATORINIT (some tests draw without it) the cells go to the text memory.
+void findVideo() {
+  if (!emu.video) emu.video = services::videoMemory();
+}
+
+[[gnu::noinline]] void firstByte(uint8_t code) {
+  findVideo();
+  feed(emu.state, code);
 }
 
 }  // namespace
@@ -573,29 +544,28 @@ void EMULATORINIT() {
   emu.video = services::videoMemory();
   emu.row = emu.savedRow = emu.top;
   emu.column = emu.savedColumn = emu.left;
-  placeCursor();
+  limitCursor();
 }
 
 void EMULATECHAR(uint8_t code) {
-  if (!shortRoad(emu.state, code)) interpret(code);
+  if (!emu.video) return firstByte(code);  // kept apart, so that no byte pays for the call
+  feed(emu.state, code);
 }
 
+// The parser's state stays in a register while the text lasts; only a
+// pattern being played (which runs EMULATECHAR) reads emu.state, and that
+// starts from plain text.
 void EMULATETEXT(const std::string& text) {
-  EmulatorState state = emu.state;
-  for (const char byte : text) {
-    const auto code = static_cast<uint8_t>(byte);
-    if (shortRoad(state, code)) continue;
-    emu.state = state;  // the long road reads and moves emu.state itself
-    interpret(code);
-    state = emu.state;
-  }
+  findVideo();
+  State state = emu.state;
+  for (const char byte : text) feed(state, static_cast<uint8_t>(byte));
   emu.state = state;
 }
 
 void EMULATORMOVE(int16_t row, int16_t column) {
   emu.row = row;
   emu.column = column;
-  placeCursor();
+  limitCursor();
 }
 
 void EMULATORATTRIBUTE(uint8_t attribute) { emu.attribute = attribute; }

@@ -33,13 +33,8 @@ struct Emulator {
   int16_t savedRow = 1, savedColumn = 1;
   uint8_t attribute = 7;   // the current attribute, shared with COLORCODE
 
-  // Direct writes: the text memory and the cursor's cell in it, computed for
-  // the cursor whose row and column placedAt holds (a cursor moved from
-  // outside is limited to the window and the offset recomputed at the next
-  // byte). placedAt is kept apart from offset: both move on every printed
-  // byte, and two neighbours bumped as one wide store make the next byte's
-  // narrow read of placedAt wait.
-  uint32_t placedAt = 1u * 65536u + 1u;
+  // Direct writes: the text memory and the cursor's cell in it, moved with
+  // the cursor.
   uint8_t* video = nullptr;
   int offset = 0;
 

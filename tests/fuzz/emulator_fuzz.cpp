@@ -72,7 +72,7 @@ struct Scene {
 bool sameEmulator(const termlib::Emulator& a, const termlib::Emulator& b) {
   return a.top == b.top && a.bottom == b.bottom && a.row == b.row && a.column == b.column &&
          a.savedRow == b.savedRow && a.savedColumn == b.savedColumn &&
-         a.attribute == b.attribute && a.placedAt == b.placedAt && a.offset == b.offset &&
+         a.attribute == b.attribute && a.offset == b.offset &&
          a.state == b.state && a.insert == b.insert && a.accumulator == b.accumulator &&
          a.digitSeen == b.digitSeen && a.count == b.count && a.parameters == b.parameters &&
          a.command == b.command && a.argumentsWanted == b.argumentsWanted &&

@@ -304,20 +304,23 @@ TEST(Emulator, WindowRowsOutOfRangeMeanTheWholeScreen) {
 TEST(Emulator, CursorMovedFromOutsideIsFollowedAndLimited) {
   startEmulator();
   feed("abc");
-  emu.row = 7;
-  emu.column = 3;
+  termlib::EMULATORMOVE(7, 3);
   feed("Q");
   EXPECT_EQ(scripted::ch(7, 3), 'Q');
-  emu.row = 25;  // a status row: the emulator brings the cursor back into the window
-  emu.column = 50;
+  termlib::EMULATORMOVE(25, 50);  // a status row: the cursor stays in the window
+  EXPECT_EQ(emu.row, 23);
+  EXPECT_EQ(emu.column, 50);
   feed("R");
   EXPECT_EQ(scripted::ch(23, 50), 'R');
   EXPECT_EQ(trimmed(25), "");
-  // The first bytes of a sequence leave the cursor alone; its move starts
-  // from the cursor brought back into the window.
-  emu.row = 25;
-  emu.column = 10;
-  feed(E + "[2CS");
+  termlib::EMULATORMOVE(0, 90);
+  EXPECT_EQ(emu.row, 1);
+  EXPECT_EQ(emu.column, 80);
+  // A move in the middle of a sequence leaves the sequence going; its own
+  // move starts from where the cursor was put.
+  feed(E + "[2");
+  termlib::EMULATORMOVE(25, 10);
+  feed("CS");
   EXPECT_EQ(scripted::ch(23, 12), 'S');
   EXPECT_EQ(trimmed(25), "");
 }
