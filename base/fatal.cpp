@@ -36,6 +36,7 @@ std::string ERRORTEXT(int err) {
     case ENOMEDIUM: return "Disk not ready";
     case EMEDIUMTYPE: return "Disk-media error";
     case EIO: return "Device I/O error";
+    case ENOLCK: return kNoLockingText;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ: return "Bad file name";
@@ -61,11 +62,22 @@ std::string FILEERRORTEXT(int err, const std::string& path) {
   return ERRORTEXT(err);
 }
 
-void SETFATALHANDLER(FatalHandler h) { handler = h; }
-
-void FATALERROR(const std::string& text) {
-  if (handler) handler(text);
-  reportToStderr(text);  // a handler that returned does not keep the program alive
+FatalHandler SETFATALHANDLER(FatalHandler h) {
+  const FatalHandler old = handler;
+  handler = h;
+  return old;
 }
+
+std::string FATALTEXT(const std::string& text, const std::string& file) {
+  return file.empty() ? text : text + " (" + file + ")";
+}
+
+void FATALERROR(const std::string& text, const std::string& file) {
+  const std::string report = FATALTEXT(text, file);
+  if (handler) handler(report);
+  reportToStderr(report);  // a handler that returned does not keep the program alive
+}
+
+void FILEFAILURE(int err, const std::string& path) { FATALERROR(FILEERRORTEXT(err, path), path); }
 
 }  // namespace base

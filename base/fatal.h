@@ -12,12 +12,24 @@ std::string ERRORTEXT(int err);
 // file is "File not found" and a missing directory on its way "Path not found".
 std::string FILEERRORTEXT(int err, const std::string& path);
 
-// Reports the error text and ends the program with a non-zero exit code.
-[[noreturn]] void FATALERROR(const std::string& text);
+// The report is the error text and the file it concerns, as the sysop will
+// look for it: "File not found (qugrn.ans)".
+std::string FATALTEXT(const std::string& text, const std::string& file);
 
-// The handler restores the terminal, shows the report and exits; it must not
-// return. The default writes the report to standard error and exits with 1.
-using FatalHandler = void (*)(const std::string& text);
-void SETFATALHANDLER(FatalHandler handler);
+// Reports FATALTEXT(text, file) and ends the program with a non-zero exit code.
+[[noreturn]] void FATALERROR(const std::string& text, const std::string& file);
+
+// The report for a system error on path: FILEERRORTEXT and the path.
+[[noreturn]] void FILEFAILURE(int err, const std::string& path);
+
+// The text when a file system refuses a record lock.
+constexpr char kNoLockingText[] = "File system does not support locking";
+
+// The handler gets the whole report; it restores the terminal, shows the
+// report and exits, and must not return. The default writes the report to
+// standard error and exits with 1. Returns the handler it replaces, so a
+// program can add to the report (a log entry) and pass it on.
+using FatalHandler = void (*)(const std::string& report);
+FatalHandler SETFATALHANDLER(FatalHandler handler);
 
 }  // namespace base

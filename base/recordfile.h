@@ -1,7 +1,14 @@
 // Files of 128-byte records, each a 16-bit little-endian length L and L text
-// bytes: quilbord.cfg and quilbord.qwb. A write puts down only the 2 + L
-// significant bytes, so a record's tail keeps what the file held there.
+// bytes: quilbord.cfg and quilbord.qwb. A record puts down only its 2 + L
+// significant bytes, so its tail keeps what the file held there.
+//
+// A save is all or nothing: the whole new image of the file's records is
+// built in memory from the image read, and stored with one write at offset 0.
+// The images of both files lie within the first page of the file, which the
+// system writes in one step, so a kill (even SIGKILL) leaves either the old
+// or the new file, never a mixture.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace base {
@@ -9,22 +16,39 @@ namespace base {
 constexpr int kRecordSize = 128;
 constexpr int kRecordTextMax = kRecordSize - 2;
 
-// open() with the flags and O_CLOEXEC, creating with mode 0666 where the flags
-// say so, and tried again when a signal interrupts it: a descriptor, or -1
-// with errno.
+// Opens a file of the door directory with the flags and O_CLOEXEC, creating
+// with mode 0666 where the flags say so, tried again when a signal interrupts
+// it: a descriptor, or -1 with errno. Symbolic links are followed. The file
+// must be a regular file: a FIFO, device, socket or directory would hang the
+// program or feed it without end, so it ends the program with "Path/File
+// access error" naming path. The open itself never blocks.
 int openFile(const char* path, int flags);
 
 // Opens for reading and writing, creating a missing file empty. Any failure
 // ends the program with the error's text.
 int openRecordFile(const char* path);
 
-// Reads record n (from 1). Bytes past the end of the file read as zeros; a
-// stored length above 126 ends the program with "Bad record length".
-std::string readRecord(int fd, int n, const char* path);
+// Takes (F_RDLCK, F_WRLCK) or drops (F_UNLCK) an advisory lock over the whole
+// file, waiting for other nodes. A file system that refuses locks ends the
+// program with kNoLockingText naming path.
+void lockRecordFile(int fd, short type, const char* path);
 
-// Writes record n (from 1): the length word and the text, nothing else. A text
-// longer than 126 bytes ends the program before anything is written.
-void writeRecord(int fd, int n, const std::string& text, const char* path);
+// The first `bytes` bytes of the file, fewer when it is shorter.
+std::string readImage(int fd, std::size_t bytes, const char* path);
+
+// Record n (from 1) of an image. Bytes past the end of the image read as
+// zeros; a stored length above 126 ends the program with "Bad record length".
+std::string recordAt(const std::string& image, int n, const char* path);
+
+// Puts record n (from 1) into the image: the length word and the text,
+// nothing else, growing the image with zeros as needed. A text longer than
+// 126 bytes ends the program before the image is changed.
+void putRecord(std::string& image, int n, const std::string& text, const char* path);
+
+// Writes the image at offset 0 in one write. Catchable signals wait until it
+// is stored, so no handler (not even an emergency exit) ends the program
+// halfway. The file never shrinks.
+void storeImage(int fd, const std::string& image, const char* path);
 
 void closeRecordFile(int fd, const char* path);
 
@@ -42,8 +66,5 @@ struct OpenFile {
   }
   static void closeQuietly(int fd);
 };
-
-// Ends the program with the text for a system error on path.
-[[noreturn]] void fileFailure(int err, const char* path);
 
 }  // namespace base

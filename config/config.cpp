@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "base/fatal.h"
 #include "base/recordfile.h"
 
 namespace config {
@@ -46,7 +47,7 @@ int openConfig() {
       if (errno != EACCES && errno != EPERM && errno != EROFS) break;
     }
   }
-  base::fileFailure(firstError, kFile);
+  base::FILEFAILURE(firstError, kFile);
 }
 
 // "Unused #" and n as a signed decimal with a blank for the plus sign.
@@ -70,25 +71,27 @@ std::string& SETTING(int record) {
   throw std::out_of_range("SETTING: record " + std::to_string(record));
 }
 
+// The records both programs use: the ten settings and the filler.
+constexpr std::size_t kImageBytes = kLastRecord * base::kRecordSize;
+
 void LOADCONFIG() {
   base::OpenFile file{openConfig()};
-  const int fd = file.fd;
-  if (base::readRecord(fd, 1, kFile).empty()) {
-    for (int n = 1; n <= kSettingRecords; ++n) {
-      SETTING(n) = kDefaults[n - 1];
-      base::writeRecord(fd, n, SETTING(n), kFile);
-    }
-    for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) base::writeRecord(fd, n, fillerText(n), kFile);
-  } else {
-    for (int n = 1; n <= kSettingRecords; ++n) SETTING(n) = base::readRecord(fd, n, kFile);
+  std::string image = base::readImage(file.fd, kImageBytes, kFile);
+  if (base::recordAt(image, 1, kFile).empty()) {
+    for (int n = 1; n <= kSettingRecords; ++n) base::putRecord(image, n, kDefaults[n - 1], kFile);
+    for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) base::putRecord(image, n, fillerText(n), kFile);
+    base::storeImage(file.fd, image, kFile);
   }
+  for (int n = 1; n <= kSettingRecords; ++n) SETTING(n) = base::recordAt(image, n, kFile);
   file.close(kFile);
 }
 
 void SAVECONFIG() {
   base::OpenFile file{openConfig()};
-  const int fd = file.fd;
-  for (int n = 1; n <= kSettingRecords; ++n) base::writeRecord(fd, n, SETTING(n), kFile);
+  // The tails of records 1 to 10 and records 11 to 25 go back as they were.
+  std::string image = base::readImage(file.fd, kImageBytes, kFile);
+  for (int n = 1; n <= kSettingRecords; ++n) base::putRecord(image, n, SETTING(n), kFile);
+  base::storeImage(file.fd, image, kFile);
   file.close(kFile);
 }
 

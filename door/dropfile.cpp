@@ -91,17 +91,17 @@ std::optional<std::string> findOneFile(const std::string& path) {
 constexpr size_t kMostBytes = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
-[[noreturn]] void fileFailed(int err) { base::FATALERROR(base::ERRORTEXT(err)); }
+[[noreturn]] void fileFailed(int err, const std::string& path) { base::FILEFAILURE(err, path); }
 
 // Opened for reading only; other programs may go on reading and writing it.
 int openShared(const std::string& path) {
   const int fd = base::openFile(path.c_str(), O_RDONLY);
-  if (fd < 0) fileFailed(errno);
+  if (fd < 0) fileFailed(errno, path);
   return fd;
 }
 
-void closeChecked(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) fileFailed(errno);
+void closeChecked(int fd, const std::string& path) {
+  if (::close(fd) != 0 && errno != EINTR) fileFailed(errno, path);
 }
 
 // Up to `most` bytes from the start of the file.
@@ -116,12 +116,12 @@ std::string readBytes(const std::string& path, size_t most) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      fileFailed(err);
+      fileFailed(err, path);
     }
     if (got == 0) break;
     data.append(buffer, static_cast<size_t>(got));
   }
-  closeChecked(fd);
+  closeChecked(fd, path);
   return data;
 }
 
@@ -355,10 +355,15 @@ TextType textType(int16_t type) {
 void readDropFile(int16_t type, const std::string& path) {
   if (type == 7) {
     readPcboard(readBytes(path, kPcboardBytes));
-    return;
+  } else {
+    const TextType t = textType(type);
+    t.read(splitLines(readBytes(path, kMostBytes), t.lines));
   }
-  const TextType t = textType(type);
-  t.read(splitLines(readBytes(path, kMostBytes), t.lines));
+  // The name is stored in the record and shown to later callers; a control
+  // byte in it would reach their terminals as the start of an escape code.
+  call.USERNAME = termlib::visibleText(call.USERNAME);
+  call.LOCATION = termlib::visibleText(call.LOCATION);
+  call.BBSNAME = termlib::visibleText(call.BBSNAME);
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }

@@ -5,22 +5,42 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "base/fatal.h"
 #include "base/recordfile.h"
+#include "termlib/text.h"
 
 namespace door {
 
 namespace {
 
-// A name from a binary drop file or a stray byte in a typed line must not
-// start a new line or move the sysop's cursor when the log is viewed.
-char visible(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b < 32 || b == 127) ? '?' : c;
+struct FatalLogging {
+  base::FatalHandler shows = nullptr;  // the report's way to the sysop
+  std::string taking;  // the report being logged
+};
+FatalLogging fatalLogging;
+
+void logThenShow(const std::string& report) {
+  if (!fatalLogging.taking.empty()) {
+    // The log failed while it took a report: that report is the one to show.
+    const std::string first = std::exchange(fatalLogging.taking, std::string());
+    if (fatalLogging.shows) fatalLogging.shows(first);
+    return;
+  }
+  fatalLogging.taking = report;
+  LOGLINE("Fatal error: " + report);
+  fatalLogging.taking.clear();
+  if (fatalLogging.shows) fatalLogging.shows(report);
 }
 
 }  // namespace
+
+void LOGFATALREPORTS() {
+  const base::FatalHandler before = base::SETFATALHANDLER(logThenShow);
+  if (before != logThenShow) fatalLogging.shows = before;
+  fatalLogging.taking.clear();
+}
 
 std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
   // Hundredths of 50 or more round up; the carry stops at the hour, so the
@@ -33,8 +53,9 @@ std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
   std::snprintf(stamp, sizeof stamp, " <%02d-%02d-%04d %02d:%02d:%02d> ", when.month, when.day,
                 when.year, hour, minute, second);
   std::string entry = stamp;
-  entry.reserve(entry.size() + text.size() + 2);
-  for (char c : text) entry += visible(c);
+  // A name from a drop file or a stray byte in a typed line must not start a
+  // new line or move the sysop's cursor when the log is viewed.
+  entry += termlib::visibleText(text);
   entry += "\r\n";
   return entry;
 }
@@ -42,15 +63,15 @@ std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
 void LOGLINE(const std::string& text) {
   const std::string entry = LOGENTRY(text, services::localTime());
   const int fd = base::openFile(kLogFile, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) base::fileFailure(errno, kLogFile);
+  if (fd < 0) base::FILEFAILURE(errno, kLogFile);
   base::OpenFile file{fd};
   // One write with O_APPEND puts the whole line at the end at once, so lines
   // of other nodes never land inside it.
   ssize_t w;
   do w = ::write(fd, entry.data(), entry.size());
   while (w < 0 && errno == EINTR);
-  if (w < 0) base::fileFailure(errno, kLogFile);
-  if (static_cast<size_t>(w) != entry.size()) base::fileFailure(ENOSPC, kLogFile);
+  if (w < 0) base::FILEFAILURE(errno, kLogFile);
+  if (static_cast<size_t>(w) != entry.size()) base::FILEFAILURE(ENOSPC, kLogFile);
   file.close(kLogFile);
 }
 

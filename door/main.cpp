@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/kittables.h"
+#include "door/log.h"
 #include "door/mainflow.h"
 #include "door/sysopcommands.h"
 #include "services/linux_machine.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> code = door::runSysopCommand(arguments)) return *code;
 
   services::linuxmachine::install();
+  door::LOGFATALREPORTS();
   door::PREPARECALL(arguments);
   // The port the library will open, read as DOORSTART reads it.
   const std::string& portText = door::kit.msg[termlib::kitmessage::portNumber];

@@ -14,22 +14,18 @@ OnelinerState oneliners;
 
 namespace {
 
+// Slots 1 to 6: all a save reads and writes back.
+constexpr std::size_t kImageBytes = kOnelinerSlots * base::kRecordSize;
+
 // Nodes serialise on an advisory lock over the whole file, held only while one
 // operation runs: shared while a node reads, exclusive while it writes.
-void lockFile(int fd, short type) {
-  struct flock lock = {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however far the file grows
-  while (::fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno != EINTR) base::fileFailure(errno, kOnelinerFile);
-  }
-}
+void lock(int fd, short type) { base::lockRecordFile(fd, type, kOnelinerFile); }
 
-void readSlots(int fd) {
-  for (int n = 1; n <= kOnelinerSlots; ++n)
-    oneliners.slots[n - 1] = PARSEONELINER(base::readRecord(fd, n, kOnelinerFile));
+std::string slotOf(const std::string& image, int n) { return base::recordAt(image, n, kOnelinerFile); }
+
+// Six placeholders over the image, tails kept.
+void putPlaceholders(std::string& image) {
+  for (int n = 1; n <= kOnelinerSlots; ++n) base::putRecord(image, n, kPlaceholderRecord, kOnelinerFile);
 }
 
 }  // namespace
@@ -61,19 +57,24 @@ void LOADONELINERS() {
   for (;;) {
     LOGLINE("Debug: Opened Quillboard Data File");
     base::OpenFile file{base::openRecordFile(kOnelinerFile)};
-    lockFile(file.fd, F_RDLCK);
-    if (!base::readRecord(file.fd, 1, kOnelinerFile).empty()) {
-      readSlots(file.fd);
+    lock(file.fd, F_RDLCK);
+    std::string image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
+    if (!slotOf(image, 1).empty()) {
+      // Every slot is checked before the state changes.
+      std::array<Oneliner, kOnelinerSlots> read;
+      for (int n = 1; n <= kOnelinerSlots; ++n) read[n - 1] = PARSEONELINER(slotOf(image, n));
+      oneliners.slots = read;
       file.close(kOnelinerFile);
       return;
     }
     // New or reset file. Another node may fill it between our two locks, so
     // look again once we hold the exclusive one.
-    lockFile(file.fd, F_UNLCK);
-    lockFile(file.fd, F_WRLCK);
-    if (base::readRecord(file.fd, 1, kOnelinerFile).empty()) {
-      for (int n = 1; n <= kOnelinerSlots; ++n)
-        base::writeRecord(file.fd, n, kPlaceholderRecord, kOnelinerFile);
+    lock(file.fd, F_UNLCK);
+    lock(file.fd, F_WRLCK);
+    image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
+    if (slotOf(image, 1).empty()) {
+      putPlaceholders(image);
+      base::storeImage(file.fd, image, kOnelinerFile);
     }
     file.close(kOnelinerFile);
   }
@@ -82,24 +83,24 @@ void LOADONELINERS() {
 void ADDONELINER(const std::string& text, const std::string& author, const std::string& colour) {
   const std::string record = text + kAuthorSeparator + author + kColorSeparator + colour;
   // Refused before the file is touched, so a save never stops halfway.
-  if (record.size() > static_cast<size_t>(base::kRecordTextMax)) base::FATALERROR("Bad record length");
+  if (record.size() > static_cast<size_t>(base::kRecordTextMax))
+    base::FATALERROR("Bad record length", kOnelinerFile);
 
   base::OpenFile file{base::openRecordFile(kOnelinerFile)};
-  lockFile(file.fd, F_WRLCK);
-  // Read every slot before the first write: a damaged length word ends the
-  // program while the file is still whole.
+  lock(file.fd, F_WRLCK);
+  // The slots as they are now, under the lock, so saves of other nodes since
+  // our load are kept; every one is checked before anything is written.
+  std::string image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
+  std::array<std::string, kOnelinerSlots> kept;
   // A slot 1 found empty means the file was removed or reset since our load;
   // it would be refilled with placeholders at the next load, so do that now
   // and keep the new line instead of losing it then.
-  std::array<std::string, kOnelinerSlots> kept;
-  const bool fresh = base::readRecord(file.fd, 1, kOnelinerFile).empty();
-  for (int n = 2; n <= kOnelinerSlots; ++n)
-    kept[n - 2] = fresh ? std::string(kPlaceholderRecord) : base::readRecord(file.fd, n, kOnelinerFile);
+  if (slotOf(image, 1).empty()) putPlaceholders(image);
+  for (int n = 2; n <= kOnelinerSlots; ++n) kept[n - 2] = slotOf(image, n);
   kept[kOnelinerSlots - 1] = record;
-  for (int n = 1; n <= kOnelinerSlots; ++n) {
-    base::writeRecord(file.fd, n, kept[n - 1], kOnelinerFile);
-    oneliners.slots[n - 1] = PARSEONELINER(kept[n - 1]);
-  }
+  for (int n = 1; n <= kOnelinerSlots; ++n) base::putRecord(image, n, kept[n - 1], kOnelinerFile);
+  base::storeImage(file.fd, image, kOnelinerFile);
+  for (int n = 1; n <= kOnelinerSlots; ++n) oneliners.slots[n - 1] = PARSEONELINER(kept[n - 1]);
   file.close(kOnelinerFile);
 }
 

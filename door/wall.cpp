@@ -1,5 +1,8 @@
 #include "door/wall.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -7,6 +10,7 @@
 
 #include "config/config.h"
 #include "base/fatal.h"
+#include "base/recordfile.h"
 #include "door/callstate.h"
 #include "door/log.h"
 #include "door/mainflow.h"
@@ -29,6 +33,7 @@ using termlib::SENDLINE;
 using termlib::SENDTEXT;
 using termlib::SETCOLOR;
 using termlib::upperCased;
+using termlib::visibleText;
 
 constexpr char kCtrlZ = 26;
 constexpr char kFullBlock = static_cast<char>(219);
@@ -99,10 +104,11 @@ void showLines() {
     const int16_t authorRow = static_cast<int16_t>(3 + 2 * n);
     CURSORTO(authorRow, 1);
     SETCOLOR(2, 0);
-    if (!AUTHOR(n).empty()) SENDTEXT(CENTERTEXT(AUTHOR(n) + " Said:"));
+    // A record written by an older version may hold control bytes.
+    if (!AUTHOR(n).empty()) SENDTEXT(CENTERTEXT(visibleText(AUTHOR(n)) + " Said:"));
     CURSORTO(static_cast<int16_t>(authorRow + 1), 1);
     SETCOLOR(recordColor(COLOR(n)), 0);
-    SENDTEXT(CENTERTEXT(TEXT(n)));
+    SENDTEXT(CENTERTEXT(visibleText(TEXT(n))));
   }
 }
 
@@ -149,35 +155,37 @@ std::string askLine(const std::string& colour) {
 void saveLine(std::string text, const std::string& colour) {
   SETCOLOR(7, 0);
   SENDTEXT(config::settings.saving_message);
-  LOGLINE("Line Saved.");
   std::string author = withoutSeparators(call.USERNAME);
   text = withoutSeparators(std::move(text));
   FITRECORD(text, author, colour);
   ADDONELINER(text, author, colour);
+  LOGLINE("Line Saved.");  // only once it is stored
   SENDTEXT(" " + config::settings.done_message + "     ");
   FINALSCREEN();
 }
 
 }  // namespace
 
-void SHOWFILE(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) base::FATALERROR(base::FILEERRORTEXT(errno, name));
+int OPENPICTURE(const std::string& name) {
+  const int fd = base::openFile(name.c_str(), O_RDONLY);
+  if (fd < 0) base::FILEFAILURE(errno, name);
+  return fd;
+}
+
+void SENDPICTURE(int fd, const std::string& name) {
+  base::OpenFile file{fd};
   std::string piece;
   bool afterReturn = false;  // a line feed right after a carriage return is skipped
   bool ended = false;
   char buffer[kPictureChunk];
   while (!ended) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    if (got == 0) {
-      if (std::ferror(file)) {
-        const int err = errno;
-        std::fclose(file);
-        base::FATALERROR(base::FILEERRORTEXT(err, name));
-      }
-      break;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      base::FILEFAILURE(errno, name);
     }
-    for (std::size_t i = 0; i < got && !ended; ++i) {
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got && !ended; ++i) {
       const char c = buffer[i];
       const bool skip = afterReturn && c == '\n';
       afterReturn = false;
@@ -197,9 +205,11 @@ void SHOWFILE(const std::string& name) {
       }
     }
   }
-  if (std::fclose(file) != 0) base::FATALERROR(base::FILEERRORTEXT(errno, name));
+  file.close(name.c_str());
   if (!piece.empty()) SENDTEXT(piece);
 }
+
+void SHOWFILE(const std::string& name) { SENDPICTURE(OPENPICTURE(name), name); }
 
 std::string BANNERTEXT() {
   return product.PRODUCTNAME + " v" + product.VERSIONTEXT + " (c) " + product.RELEASEYEAR + " " +
@@ -259,9 +269,11 @@ void WALLSESSION() {
   const config::Settings& set = config::settings;
   LOADONELINERS();
   config::LOADCONFIG();
+  // Opened first: a missing picture must not be logged as displayed.
+  const int picture = OPENPICTURE(set.ansi_file_name);
   LOGLINE("Debug: Displayed ANSi");
   CURSORTO(3, 1);
-  SHOWFILE(set.ansi_file_name);
+  SENDPICTURE(picture, set.ansi_file_name);
   CURSORTO(1, 1);
   SHOWBANNER();
   CURSORTO(4, 1);

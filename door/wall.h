@@ -24,6 +24,12 @@ void WALLSESSION();
 // first Ctrl-Z. A missing file ends the program with "File not found".
 void SHOWFILE(const std::string& name);
 
+// SHOWFILE in two steps, so the wall opens its picture before it logs it as
+// shown: the descriptor of the opened file (or the fatal report), then the
+// sending, which closes it.
+int OPENPICTURE(const std::string& name);
+void SENDPICTURE(int fd, const std::string& name);
+
 // The two banner lines: product, version, year and maker; the maker's address.
 void SHOWBANNER();
 

@@ -1,10 +1,13 @@
 #include "services/linux_ports.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <sstream>
 
 #include "base/fatal.h"
+#include "base/recordfile.h"
 
 namespace services::linuxmachine {
 
@@ -63,20 +66,23 @@ PortMapping findPort(const std::string& settings, int port) {
 }
 
 PortMapping lookUpPort(int port) {
-  std::FILE* f = std::fopen(kPortsFile, "rb");
-  if (!f) {
+  const int fd = base::openFile(kPortsFile, O_RDONLY);
+  if (fd < 0) {
     if (errno == ENOENT) return {};
-    base::FATALERROR(base::ERRORTEXT(errno));
+    base::FILEFAILURE(errno, kPortsFile);
   }
+  base::OpenFile file{fd};
   std::string text;
   char buffer[4096];
-  size_t n;
   // A settings file has a few lines; more than this is not one.
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536) text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) base::FATALERROR(base::ERRORTEXT(err));
+  while (text.size() < 65536) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) base::FILEFAILURE(errno, kPortsFile);
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  file.close(kPortsFile);
   return findPort(text, port);
 }
 

@@ -1,11 +1,14 @@
 #include "config/config.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -106,9 +109,9 @@ TEST_F(ConfigFile, DamagedLengthWordIsABadRecordLength) {
   };
   const Case cases[] = {
       {"126 is the most a record holds", std::string("\x7E\x00", 2), ""},
-      {"127 does not fit", std::string("\x7F\x00", 2), "Bad record length"},
-      {"high byte set", std::string("\x05\x01", 2), "Bad record length"},
-      {"all ones", "\xFF\xFF", "Bad record length"},
+      {"127 does not fit", std::string("\x7F\x00", 2), "Bad record length (quilbord.cfg)"},
+      {"high byte set", std::string("\x05\x01", 2), "Bad record length (quilbord.cfg)"},
+      {"all ones", "\xFF\xFF", "Bad record length (quilbord.cfg)"},
   };
   for (const Case& c : cases) {
     std::string image = record("first");
@@ -129,15 +132,11 @@ TEST_F(ConfigFile, LongestTextFillsItsRecordAndOneMoreCannotBeStored) {
   config::LOADCONFIG();
   EXPECT_EQ(config::settings.exit_message, longest);
 
-  // Records before the long one take their new texts, those after keep theirs.
+  // A save is all or nothing: one text too long and no record changes.
   for (int n = 1; n <= 10; ++n) config::SETTING(n) = "new " + std::to_string(n);
   config::settings.save_that_message = std::string(127, '#');
-  EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Bad record length");
-  const std::string after = readFile(kCfg);
-  EXPECT_EQ(after.substr(0, 7), record("new 1"));
-  EXPECT_EQ(after.substr(128, 7), record("new 2"));
-  EXPECT_EQ(after.substr(128 + 7, 121), std::string(121, '#'));  // tail of the 126 #'s
-  for (int n = 4; n <= 25; ++n) EXPECT_EQ(recordBytes(after, n), recordBytes(image, n)) << n;
+  EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Bad record length (quilbord.cfg)");
+  EXPECT_EQ(readFile(kCfg), image);
 }
 
 TEST_F(ConfigFile, SavingAShorterTextLeavesTheOldTailButReadsOnlyTheNewText) {
@@ -209,25 +208,68 @@ TEST_F(ConfigFile, ReadOnlyFileStillLoadsButCannotBeSaved) {
               config::LOADCONFIG();
               config::SAVECONFIG();
             }),
-            "Path/File access error");
+            "Path/File access error (quilbord.cfg)");
 }
 
-TEST_F(ConfigFile, WriteOnlyFileCanBeSavedButNotLoaded) {
+// A save reads the records it writes back around the settings, so it needs
+// read access as a load does.
+TEST_F(ConfigFile, WriteOnlyFileCanBeNeitherLoadedNorSaved) {
   config::LOADCONFIG();
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(kCfg, 0222);
-  EXPECT_EQ(asUnprivileged([] { config::SAVECONFIG(); }), "");
-  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Path/File access error");
+  const std::string before = readFile(kCfg);
+  EXPECT_EQ(asUnprivileged([] { config::SAVECONFIG(); }), "Path/File access error (quilbord.cfg)");
+  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Path/File access error (quilbord.cfg)");
+  EXPECT_EQ(readFile(kCfg), before);
 }
 
 TEST_F(ConfigFile, NoFileInAReadOnlyDirectoryIsPermissionDenied) {
   ::chmod(dir.path().c_str(), 0555);
-  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Permission denied");
+  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Permission denied (quilbord.cfg)");
 }
 
 TEST_F(ConfigFile, ADirectoryInPlaceOfTheFileIsAnAccessError) {
   std::filesystem::create_directory(kCfg);
-  EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), "Path/File access error");
+  EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), "Path/File access error (quilbord.cfg)");
+}
+
+// A FIFO would block the open or the reads, a device feed the reader without
+// end: every kind that is not a regular file is refused at once, by name.
+TEST_F(ConfigFile, AFileThatIsNotARegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    void (*make)();
+  };
+  const Case cases[] = {
+      {"fifo", [] { ASSERT_EQ(::mkfifo(kCfg, 0666), 0); }},
+      {"link to a device", [] { std::filesystem::create_symlink("/dev/zero", kCfg); }},
+      {"socket", [] {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::strcpy(a.sun_path, kCfg);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+         ::close(s);  // the socket file stays
+       }},
+      {"directory", [] { std::filesystem::create_directory(kCfg); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(kCfg);
+    c.make();
+    EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), "Path/File access error (quilbord.cfg)") << c.what;
+    EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Path/File access error (quilbord.cfg)") << c.what;
+  }
+}
+
+// Sysops link one shared settings file into several door directories.
+TEST_F(ConfigFile, ALinkToARegularFileIsFollowed) {
+  std::filesystem::create_directory("shared");
+  std::filesystem::create_symlink("shared/quilbord.cfg", kCfg);  // dangling: created through it
+  config::LOADCONFIG();
+  config::settings.done_message = "Linked";
+  config::SAVECONFIG();
+  EXPECT_TRUE(std::filesystem::is_symlink(kCfg));
+  EXPECT_EQ(recordBytes(readFile("shared/quilbord.cfg"), 9).substr(0, 8), record("Linked"));
 }
 
 TEST(FileErrorText, TellsAMissingFileFromAMissingDirectory) {
@@ -263,6 +305,7 @@ TEST(FileErrorText, NamesTheCommonFailures) {
   EXPECT_EQ(base::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
   EXPECT_EQ(base::FILEERRORTEXT(ENOMEDIUM, "x"), "Disk not ready");
   EXPECT_EQ(base::FILEERRORTEXT(EMEDIUMTYPE, "x"), "Disk-media error");
+  EXPECT_EQ(base::FILEERRORTEXT(ENOLCK, "x"), "File system does not support locking");
 }
 
 }  // namespace

@@ -305,6 +305,39 @@ TEST_F(DropFile, Door32ReadsItsFieldsAndTheLineItHandsOver) {
   }
 }
 
+// A name is stored in the record and shown to the next callers: its control
+// bytes come out as '?', whichever file it came from.
+TEST_F(DropFile, ControlBytesInANameBecomeQuestionMarks) {
+  const std::string evil = "\x1b[6n\x1b]0;owned\x07\x1b[2JEvil\x7f";
+  const std::string shown = "?[6n?]0;owned??[2JEvil?";
+  struct Case {
+    const char* file;
+    std::string bytes;
+  };
+  std::string pcb = pcboard(127);
+  pcb.replace(84, 25, evil.substr(0, 25));
+  const Case cases[] = {
+      {"DOOR.SYS", joined(withLine(kDoorSys, 10, evil), "\r\n")},
+      {"DORINFO1.DEF", joined(withLine(withLine(kDorinfo, 7, evil), 1, "BBS\x1b[2J"), "\r\n")},
+      {"CHAIN.TXT", joined(withLine(chain("60"), 3, evil), "\r\n")},
+      {"INFO.BBS", joined(withLine(kInfoBbs, 1, evil), "\r\n")},
+      {"CALLINFO.BBS", joined(withLine(callinfo("4"), 1, evil), "\r\n")},
+      {"SFDOORS.DAT", joined(withLine(kSfdoors, 2, evil), "\r\n")},
+      {"PCBOARD.SYS", pcb},
+      {"DOOR32.SYS", "2\n-1\n115200\nSome BBS\n12\n" + evil + "\nalias\n50\n45\n1\n3\n"},
+  };
+  for (const Case& c : cases) {
+    door::RESETCALL();
+    write(c.file, c.bytes);
+    ASSERT_TRUE(read(c.file)) << c.file;
+    const std::string& name = door::call.USERNAME;
+    EXPECT_EQ(name.find_first_of(std::string("\x00\x07\x1b\x7f", 4)), std::string::npos) << c.file << ": " << name;
+    EXPECT_EQ(name.substr(0, 10), shown.substr(0, 10)) << c.file;
+    EXPECT_EQ(door::call.BBSNAME.find('\x1b'), std::string::npos) << c.file;
+    fs::remove(c.file);
+  }
+}
+
 TEST_F(DropFile, TypeIsRecognisedInOrderWithLaterTestsWinning) {
   const struct {
     const char* path;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fatal.h"
 #include "services/scripted.h"
 #include "support/fatalcatch.h"
 #include "support/tempdir.h"
@@ -79,7 +80,21 @@ TEST_F(LogFile, ExistingLogIsOnlyAppendedTo) {
 
 TEST_F(LogFile, LogThatCannotBeOpenedIsFatal) {
   std::filesystem::create_directory("quilbord.log");
-  EXPECT_EQ(fatalTextOf([] { door::LOGLINE("x"); }), "Path/File access error");
+  EXPECT_EQ(fatalTextOf([] { door::LOGLINE("x"); }), "Path/File access error (quilbord.log)");
+}
+
+TEST_F(LogFile, AFatalReportIsLoggedBeforeItIsShownAndALogThatFailsDoesNotHideIt) {
+  services::scripted::setLocalTime({2006, 3, 7, 21, 5, 7, 0});
+  door::LOGFATALREPORTS();  // passes the reports on to the test's handler
+  EXPECT_EQ(fatalTextOf([] { base::FATALERROR("File not found", "qugrn.ans"); }),
+            "File not found (qugrn.ans)");
+  EXPECT_EQ(readFile("quilbord.log"), " <03-07-2006 21:05:07> Fatal error: File not found (qugrn.ans)\r\n");
+
+  std::filesystem::remove("quilbord.log");
+  std::filesystem::create_directory("quilbord.log");
+  door::LOGFATALREPORTS();
+  EXPECT_EQ(fatalTextOf([] { base::FATALERROR("Disk full", "quilbord.qwb"); }), "Disk full (quilbord.qwb)");
+  EXPECT_EQ(fatalTextOf([] { door::LOGLINE("x"); }), "Path/File access error (quilbord.log)");
 }
 
 // Nodes log into one file at once: every entry must arrive whole, on its own line.

@@ -142,8 +142,8 @@ TEST_F(OnelinerFile, DamagedLengthWordEndsTheLoadAndTheSaveBeforeAnyWrite) {
   std::string image = placeholderImage();
   place(image, 3 * 128, std::string("\x7F\x00", 2));  // slot 4 claims 127 bytes
   writeFile(kQwb, image);
-  EXPECT_EQ(fatalTextOf([] { door::LOADONELINERS(); }), "Bad record length");
-  EXPECT_EQ(fatalTextOf([] { door::ADDONELINER("x", "y", "1"); }), "Bad record length");
+  EXPECT_EQ(fatalTextOf([] { door::LOADONELINERS(); }), "Bad record length (quilbord.qwb)");
+  EXPECT_EQ(fatalTextOf([] { door::ADDONELINER("x", "y", "1"); }), "Bad record length (quilbord.qwb)");
   EXPECT_EQ(readFile(kQwb), image);
 }
 
@@ -155,14 +155,14 @@ TEST_F(OnelinerFile, RecordTooLongForASlotIsRefusedWithTheFileUntouched) {
   EXPECT_EQ(door::RAW(6).size(), 126u);
   const std::string fits = readFile(kQwb);
   EXPECT_EQ(fatalTextOf([] { door::ADDONELINER(std::string(100, 'a'), std::string(23, 'b'), "15"); }),
-            "Bad record length");
+            "Bad record length (quilbord.qwb)");
   EXPECT_EQ(readFile(kQwb), fits);
   EXPECT_NE(fits, before);
 }
 
 TEST_F(OnelinerFile, ADirectoryInPlaceOfTheFileIsAnAccessError) {
   std::filesystem::create_directory(kQwb);
-  EXPECT_EQ(fatalTextOf([] { door::LOADONELINERS(); }), "Path/File access error");
+  EXPECT_EQ(fatalTextOf([] { door::LOADONELINERS(); }), "Path/File access error (quilbord.qwb)");
 }
 
 TEST_F(OnelinerFile, SaveAfterTheFileVanishedKeepsTheNewLine) {

@@ -238,6 +238,23 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
   EXPECT_EQ(scripted::row(14).substr(21, 36), kPlaceholder);
 }
 
+// Records written before names were made safe may hold escape codes; they
+// reach the caller with the control bytes shown as '?'.
+TEST_F(Wall, StoredRecordsAreShownWithoutTheirControlBytes) {
+  std::string image;
+  for (int n = 1; n <= 6; ++n)
+    testsupport::place(image, (n - 1) * 128, testsupport::record(door::kPlaceholderRecord));
+  testsupport::place(image, 5 * 128, testsupport::record("hi\x1b[2J\x12" "Evil\x1b[6n\x07\x14" "12"));
+  writeFile("quilbord.qwb", image);
+  start();
+  pass("\r");
+  const std::string sent = scripted::sent();
+  EXPECT_EQ(sent.find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(sent.find('\x07'), std::string::npos);
+  EXPECT_NE(sent.find("Evil?[6n? Said:"), std::string::npos);
+  EXPECT_NE(sent.find("hi?[2J"), std::string::npos);
+}
+
 TEST_F(Wall, ColourChartShowsFifteenLabelledBlocks) {
   start();
   pass("Y\r\r\r");  // colour and line left empty
@@ -370,7 +387,7 @@ TEST_F(Wall, MissingPictureEndsTheProgramWithFileNotFound) {
   start();
   configure([](config::Settings& s) { s.ansi_file_name = "gone.ans"; });
   scripted::callerBytes("\r");
-  EXPECT_EQ(testsupport::fatalTextOf([] { door::WALLSESSION(); }), "File not found");
+  EXPECT_EQ(testsupport::fatalTextOf([] { door::WALLSESSION(); }), "File not found (gone.ans)");
 }
 
 TEST_F(Wall, DefaultPictureLeavesTheTextRowsFreeAndStaysInItsRows) {

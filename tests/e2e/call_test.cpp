@@ -3,6 +3,7 @@
 // lacks its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,10 +192,14 @@ TEST_F(Call, MissingPictureEndsTheCallWithFileNotFound) {
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_NE(end.code, 0);
-  EXPECT_NE(p.sysopOutput().find("File not found"), std::string::npos) << p.sysopOutput();
+  EXPECT_NE(p.sysopOutput().find("Quillboard: fatal error: File not found (qugrn.ans)"), std::string::npos)
+      << p.sysopOutput();
   EXPECT_EQ(p.callerOutput().find(kAddQuestion), std::string::npos);
+  // Headless, the log is the sysop's record: the failure is its last entry,
+  // and the picture that was never shown is not logged as displayed.
   const std::vector<std::string> log = logEntries(dir.path());
-  EXPECT_EQ(log.back(), "Debug: Displayed ANSi");
+  EXPECT_EQ(log.back(), "Fatal error: File not found (qugrn.ans)");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Debug: Displayed ANSi"), 0);
 }
 
 TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
