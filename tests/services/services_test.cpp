@@ -149,6 +149,28 @@ TEST_F(ScriptedServices, VideoBiosScrollsWholeRowsBothWays) {
   }
 }
 
+// The typed scroll counts rows and columns from 1; the BIOS call with the
+// same rectangle from 0 does exactly what it does.
+TEST_F(ScriptedServices, TypedScrollIsTheVideoBiosScroll) {
+  auto fill = [] {
+    for (int r = 1; r <= 25; ++r) VIDEOWRITE(std::string(80, static_cast<char>('A' + r - 1)), r, 1, 7);
+  };
+  auto screen = [] { return std::string(reinterpret_cast<const char*>(videoMemory()), kVideoBytes); };
+  fill();
+  Registers in, out;
+  in.ax = 0x0702;
+  in.bx = 0x1E00;
+  in.cx = 0x0203;
+  in.dx = 0x0A60;  // column 97 clipped to 80
+  CALLINT(0x10, in, out);
+  const std::string byBios = screen();
+  fill();
+  scrollWindow(Scroll::Down, 2, 0x1E, 3, 4, 11, 97);
+  EXPECT_EQ(screen(), byBios);
+  EXPECT_EQ(scripted::row(3).substr(3, 77), std::string(77, ' '));
+  EXPECT_EQ(scripted::row(5).substr(2, 2), "EC");
+}
+
 TEST_F(ScriptedServices, VideoBiosPlacesTheCursor) {
   Registers in, out;
   in.ax = 0x0200;
