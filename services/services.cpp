@@ -154,9 +154,8 @@ int32_t TICKCOUNT() { return currentMachine().ticks(); }
 
 void TICKDELAY(int16_t n) {
   if (n == 0) return;
-  Machine& m = currentMachine();
-  m.present();
-  m.delayTicks(n < 0 ? -static_cast<int>(n) : n);
+  showScreen();  // a wait shows the sysop what it waits over
+  currentMachine().delayTicks(n < 0 ? -static_cast<int>(n) : n);
 }
 
 // A colour VGA: display combination 8 on a colour port.
@@ -194,9 +193,8 @@ int16_t MTDETECT() {
 }
 
 void MTRELEASE() {
-  Machine& m = currentMachine();
-  m.present();
-  m.release();
+  showScreen();
+  currentMachine().release();
 }
 
 void CALLINT(int16_t interrupt, const Registers& in, Registers& out) {
