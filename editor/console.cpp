@@ -12,8 +12,6 @@ ConsoleState console;
 
 namespace {
 
-constexpr int kEscapeWaitMs = 50;  // an ESC alone after this long is the Escape key
-
 void emit(const std::string& bytes) { console.out += bytes; }
 
 void emitPosition() {
@@ -137,20 +135,21 @@ void flushConsole() {
 
 std::string readKey() {
   for (;;) {
-    while (!console.keys.ready.empty()) {
-      KeyEvent event = console.keys.ready.front();
-      console.keys.ready.pop_front();
-      if (event.kind == KeyEvent::Kind::key) return event.text;
+    while (console.keys.hasKey()) {
+      const base::Key key = console.keys.take();
+      if (key.code != base::kRefusedKey) return keyText(key);
       bell();  // a character the PC cannot hold
     }
     flushConsole();
-    bool pending = keySequencePending(console.keys);
-    int b = TERMINAL().readByte(pending ? kEscapeWaitMs : -1);
+    // The terminal's read times the wait for the rest of a sequence, so the
+    // decoder's own clock stays at 0.
+    const bool pending = console.keys.partial();
+    int b = TERMINAL().readByte(pending ? static_cast<int>(console.keys.waitMs) : -1);
     if (b < 0) {
-      if (pending) keyTimeout(console.keys);
+      if (pending) console.keys.settle();
       continue;
     }
-    feedKeyByte(console.keys, static_cast<uint8_t>(b));
+    console.keys.feed(static_cast<uint8_t>(b), 0);
   }
 }
 

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/keydecoder.h"
+#include "editor/keytext.h"
 
 namespace editor {
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
+constexpr int kEscapeWaitMs = 50;  // an ESC alone after this long is the Escape key
 
 struct ConsoleState {
   int rows = kScreenRows;  // fewer when the terminal is shorter than the PC screen
@@ -21,7 +22,7 @@ struct ConsoleState {
   int attr = 0x07;         // background * 16 + foreground
   int shownAttr = -1;      // what the terminal was last told (-1: not yet)
   std::string out;         // bytes not yet written to the terminal
-  KeyDecoder keys;
+  base::KeyDecoder keys{kEscapeWaitMs, fieldKeys};
 };
 
 extern ConsoleState console;

@@ -108,7 +108,7 @@ void runShell() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
   }
   checkpoint();  // an end asked for during the shell, before the screen is taken back
-  s.keys.state = KeyDecoder::State::ground;
+  s.keys.state = base::KeyDecoder::State::ground;
   s.quiet = false;
   presentScreen();
 }

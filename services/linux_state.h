@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/keydecoder.h"
 #include "services/linux_attach.h"
-
-#include "services/linux_keyboard.h"
 #include "services/linux_line.h"
 #include "services/linux_terminal.h"
 
 namespace services::linuxmachine {
+
+constexpr int64_t kEscapeWaitMs = 50;  // how long a partial sequence of the sysop's keys waits for its rest
 
 // Where a sysop's command reaches a call that runs headless.
 struct AttachPoint {
@@ -27,7 +28,7 @@ struct AttachPoint {
 struct MachineState {
   CallerLine line;
   SysopTerminal terminal;
-  KeyDecoder keys;
+  base::KeyDecoder keys{kEscapeWaitMs, base::pcKeys};
   bool callerKnown = false;  // expectCaller() has spoken
   bool caller = false;
   // The last poll found nothing and nothing has happened since: a poll now

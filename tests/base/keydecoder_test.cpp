@@ -1,6 +1,6 @@
-// The sysop terminal's bytes decoded into PC keys, as the common terminals
-// send them: xterm, VT220, rxvt and the Linux console.
-#include "services/linux_keyboard.h"
+// A terminal's bytes decoded into PC keys with the door's meaning, as the
+// common terminals send them: xterm, VT220, rxvt and the Linux console.
+#include "base/keydecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,12 @@
 
 namespace {
 
-using services::linuxmachine::Key;
-using services::linuxmachine::KeyDecoder;
-using services::linuxmachine::kEscapeWaitMs;
+using base::Key;
+
+// Not the door's 50 ms: the wait is whatever the caller gives.
+constexpr int64_t kEscapeWaitMs = 70;
+
+base::KeyDecoder doorDecoder() { return base::KeyDecoder(kEscapeWaitMs, base::pcKeys); }
 
 // A key as "code" or "alt code", so that a failure reads plainly.
 std::string show(const Key& k) { return (k.alt ? "alt " : "") + std::to_string(k.code); }
@@ -26,7 +29,7 @@ std::vector<std::string> keys(std::initializer_list<int> codes, bool alt = false
 // Feeds the bytes one millisecond apart; "|" stands for a pause long enough
 // to settle a pending sequence, and one comes after the last byte too.
 std::vector<std::string> decode(const std::string& bytes) {
-  KeyDecoder d;
+  base::KeyDecoder d = doorDecoder();
   int64_t now = 1000;
   auto pause = [&] {
     now += kEscapeWaitMs;
@@ -117,11 +120,27 @@ INSTANTIATE_TEST_SUITE_P(
              keys({'d'})},
         Case{"overlong_utf8_gives_nothing", "\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf" "e", keys({'e'})},
         Case{"outside_unicode_gives_nothing", "\xf4\x90\x80\x80\xed\xa0\x80" "f", keys({'f'})},
-        Case{"utf8_cut_short_at_a_pause", "\xe2\x96|g", keys({'g'})}),
+        Case{"utf8_cut_short_at_a_pause", "\xe2\x96|g", keys({'g'})},
+        // The cases quconf's keys are read from, as the door takes them.
+        Case{"enter_backspace_del", "\r\b\x7f", keys({13, 8, 8})},
+        Case{"control_keys_are_text", "\n\t\x01", keys({10, 9, 1})},
+        Case{"tilde_keys", "\x1b[3~\x1b[5~\x1b[15~\x1b[21~\x1b[24~", keys({-83, -73, -63, -68, -134})},
+        Case{"ctrl_right_and_shift_del", "\x1b[1;5C\x1b[3;2~", keys({-116, -83})},
+        Case{"escape_twice_then_a_pause", "\x1b\x1b|", keys({27, 27})},
+        Case{"alt_letters_and_digits", "\x1bq\x1b" "a\x1bM\x1b" "1\x1b" "0",
+             keys({-16, -30, -50, -120, -129}, true)},
+        Case{"shift_tab_with_parameters", "\x1b[99Zx", keys({-15, 'x'})},
+        Case{"more_pc_glyphs", "\xc3\xa9\xe2\x96\x92\xe2\x98\xba", keys({0x82, 0xB1, 1})},
+        Case{"euro_gives_nothing", "\xe2\x82\xac" "b", keys({'b'})},
+        Case{"broken_utf8_leads_are_meta_keys", "\xc3z\xff", keys({-46}, true) + keys({'z'}) + keys({-14}, true)},
+        Case{"overlong_controls_give_nothing", "\xe0\x80\x8d\xf0\x80\x80\x88" "d", keys({'d'})},
+        Case{"picture_of_a_control_the_door_does_not_edit_with", "\xe2\x97\x98\xe2\x99\xaa\xe2\x99\xab",
+             keys({0x0E})},
+        Case{"unfinished_utf8_at_a_pause", "\xe2\x82|c", keys({'c'})}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 TEST(SysopKeyTiming, LoneEscapeWaitsForTheRestOfASequence) {
-  KeyDecoder d;
+  base::KeyDecoder d = doorDecoder();
   d.feed(0x1B, 100);
   EXPECT_TRUE(d.partial());
   d.expire(100 + kEscapeWaitMs - 1);
@@ -133,7 +152,7 @@ TEST(SysopKeyTiming, LoneEscapeWaitsForTheRestOfASequence) {
 }
 
 TEST(SysopKeyTiming, EachByteOfASlowSequenceExtendsTheWait) {
-  KeyDecoder d;
+  base::KeyDecoder d = doorDecoder();
   d.feed(0x1B, 0);
   d.feed('[', kEscapeWaitMs - 1);
   d.feed('1', 2 * kEscapeWaitMs - 2);
@@ -145,15 +164,15 @@ TEST(SysopKeyTiming, EachByteOfASlowSequenceExtendsTheWait) {
 }
 
 TEST(SysopKeyBuffer, AFloodKeepsTheFirstKeysAndNeverGrows) {
-  KeyDecoder d;
+  base::KeyDecoder d = doorDecoder();
   for (int i = 0; i < 1000; ++i) d.feed(static_cast<uint8_t>('a' + i % 26), i);
-  EXPECT_EQ(d.keys.size(), services::linuxmachine::kKeyBuffer);
+  EXPECT_EQ(d.keys.size(), base::kKeyBuffer);
   EXPECT_EQ(d.room(), 0u);
   EXPECT_EQ(d.take().code, 'a');
 }
 
 TEST(SysopKeyBuffer, AltStateBelongsToTheWaitingKey) {
-  KeyDecoder d;
+  base::KeyDecoder d = doorDecoder();
   d.feed(0x1B, 0);
   d.feed('x', 1);
   d.feed('y', 2);

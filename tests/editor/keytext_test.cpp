@@ -1,5 +1,5 @@
-// Terminal bytes to PC key texts.
-#include "editor/keydecoder.h"
+// Terminal bytes to quconf's key texts.
+#include "editor/keytext.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,6 @@
 
 namespace {
 
-using editor::KeyDecoder;
-using editor::KeyEvent;
-
 const std::string kRefused = "<refused>";
 
 std::string scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
@@ -18,17 +15,20 @@ std::string scan(int code) { return std::string(1, '\0') + static_cast<char>(cod
 // Feeds the bytes; "|" in the input stands for a pause long enough to settle
 // a pending sequence.
 std::vector<std::string> decode(const std::string& bytes) {
-  KeyDecoder d;
+  base::KeyDecoder d(50, editor::fieldKeys);
   std::vector<std::string> keys;
   for (unsigned char b : bytes) {
     if (b == '|') {
-      editor::keyTimeout(d);
+      d.settle();
     } else {
-      editor::feedKeyByte(d, b);
+      d.feed(b, 0);
     }
   }
-  editor::keyTimeout(d);
-  for (const KeyEvent& e : d.ready) keys.push_back(e.kind == KeyEvent::Kind::key ? e.text : kRefused);
+  d.settle();
+  while (d.hasKey()) {
+    const base::Key key = d.take();
+    keys.push_back(key.code == base::kRefusedKey ? kRefused : editor::keyText(key));
+  }
   return keys;
 }
 
