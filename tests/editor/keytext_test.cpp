@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
              {kRefused, kRefused, "d"}},
         Case{"pictures_of_backspace_and_enter_are_refused", "\xe2\x97\x98\xe2\x99\xaa\xe2\x99\xab",
              {kRefused, kRefused, "\x0e"}},
-        Case{"unfinished_utf8_at_a_pause", "\xe2\x82|c", {kRefused, "c"}}),
+        Case{"unfinished_utf8_at_a_pause", "\xe2\x82|c", {kRefused, "c"}},
+        Case{"alt_with_other_keys_gives_nothing", "\x1b-\x1b=\x1b x", {"x"}},
+        Case{"linux_console_and_older_xterm_function_keys", "\x1b[[A\x1b[[E\x1bO2P",
+             {scan(59), scan(63), scan(59)}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 }  // namespace
