@@ -25,7 +25,7 @@ test:
 	$(MAKE) --no-print-directory fuzz
 
 # The libFuzzer targets, built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and run for a bounded time each. Where clang (or
+# UndefinedBehaviorSanitizer and run side by side for a bounded time each. Where clang (or
 # its libFuzzer) is missing they are skipped with a message, not failed.
 fuzz:
 	@mkdir -p $(FUZZING)
@@ -37,7 +37,7 @@ fuzz:
 	else \
 	  grep -i "fuzz targets" $(FUZZING)/configure.log || true; \
 	  cmake --build $(FUZZING) -j $(JOBS) --target fuzz_targets && \
-	  cd $(FUZZING) && ctest --output-on-failure -L fuzz --no-tests=ignore; \
+	  cd $(FUZZING) && ctest --output-on-failure -L fuzz --no-tests=ignore -j $(JOBS); \
 	fi
 
 bench: all

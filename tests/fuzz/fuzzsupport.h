@@ -1,0 +1,95 @@
+// What the fuzz targets of the file readers share: a directory of their own
+// to work in, the fatal report turned into an exception, and the files.
+#pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/fatal.h"
+#include "services/scripted.h"
+
+namespace fuzzsupport {
+
+struct Fatal {
+  std::string report;
+};
+
+[[noreturn]] inline void broken(const char* target, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", target, what.c_str());
+  std::abort();
+}
+
+// For the time it lives, the current directory is the door directory: a
+// fresh temporary one, made at the first input. libFuzzer's own paths (the
+// corpus, the artifacts) may be relative, so each input leaves it again.
+// The first one also installs the scripted machine (its clock dates the
+// log) and turns fatal reports into exceptions.
+class InDoorDirectory {
+ public:
+  InDoorDirectory() {
+    static int door = -1;
+    if (door < 0) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "quill-fuzz-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) broken("fuzz", "no temporary directory");
+      door = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      services::scripted::install();
+      base::SETFATALHANDLER([](const std::string& report) { throw Fatal{report}; });
+    }
+    back_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (door < 0 || back_ < 0 || ::fchdir(door) != 0) broken("fuzz", "cannot enter the door directory");
+  }
+  ~InDoorDirectory() {
+    if (::fchdir(back_) != 0) broken("fuzz", "cannot leave the door directory");
+    ::close(back_);
+  }
+  InDoorDirectory(const InDoorDirectory&) = delete;
+  InDoorDirectory& operator=(const InDoorDirectory&) = delete;
+
+ private:
+  int back_ = -1;
+};
+
+inline void writeFile(const char* name, const std::string& bytes) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    broken("fuzz", std::string("cannot write ") + name);
+  ::close(fd);
+}
+
+inline std::string readFile(const char* name) {
+  std::string bytes;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) broken("fuzz", std::string("cannot read ") + name);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+// The length word of record n (from 1) of an image, zero past its end.
+inline unsigned lengthWord(const std::string& image, int n) {
+  const size_t at = static_cast<size_t>(n - 1) * 128;
+  auto byte = [&](size_t i) -> unsigned { return i < image.size() ? static_cast<unsigned char>(image[i]) : 0u; };
+  return byte(at) | byte(at + 1) << 8;
+}
+
+// The text of record n as the format defines it: zero bytes past the end.
+inline std::string recordText(const std::string& image, int n) {
+  const size_t at = static_cast<size_t>(n - 1) * 128 + 2;
+  std::string text(lengthWord(image, n), '\0');
+  for (size_t i = 0; i < text.size() && at + i < image.size(); ++i) text[i] = image[at + i];
+  return text;
+}
+
+inline bool hasControlBytes(const std::string& text) {
+  for (unsigned char b : text)
+    if (b < 32 || b == 127) return true;
+  return false;
+}
+
+}  // namespace fuzzsupport
