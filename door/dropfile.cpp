@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string_view>
 
 #include "base/fatal.h"
+#include "base/number.h"
 #include "base/recordfile.h"
 #include "door/callstate.h"
 #include "services/services.h"
@@ -163,38 +165,12 @@ Lines splitLines(const std::string& data, size_t wanted) {
 
 // --- Fields ----------------------------------------------------------------
 
-// The leading decimal number of a text, after leading blanks, rounded to an
-// integer (halves to even) and wrapped to a signed integer of `bits` bits.
-// No digits give 0.
+// A field read as a number, after leading blanks and tabs, wrapped to a signed
+// integer of `bits` bits.
 int64_t leadingNumber(const std::string& text, int bits) {
-  size_t i = 0;
-  auto digit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-
-  uint64_t whole = 0;  // modulo 2^64: only the low bits survive the wrap anyway
-  bool any = false;
-  for (; digit(); ++i, any = true) whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
-  bool roundUp = false;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (digit()) {
-      const int first = text[i++] - '0';
-      bool moreAfter = false;
-      for (; digit(); ++i) moreAfter = moreAfter || text[i] != '0';
-      roundUp = first > 5 || (first == 5 && (moreAfter || (whole & 1) != 0));
-      any = true;
-    }
-  }
-  if (!any) return 0;
-  if (roundUp) ++whole;
-  if (negative) whole = 0 - whole;
-
-  const uint64_t span = uint64_t{1} << bits;
-  const uint64_t low = whole & (span - 1);
-  return low >= span / 2 ? static_cast<int64_t>(low) - static_cast<int64_t>(span)
-                         : static_cast<int64_t>(low);
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return 0;
+  return base::readNumber(std::string_view(text).substr(start), base::wrappedTo(bits));
 }
 
 std::string lastChar(const std::string& s) { return s.empty() ? "" : s.substr(s.size() - 1); }

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "config/config.h"
 #include "base/fatal.h"
+#include "base/number.h"
 #include "base/recordfile.h"
+#include "config/config.h"
 #include "door/callstate.h"
 #include "door/log.h"
 #include "door/mainflow.h"
@@ -41,27 +42,9 @@ constexpr char kFullBlock = static_cast<char>(219);
 // a file of any shape is shown without holding it whole.
 constexpr std::size_t kPictureChunk = 4096;
 
-// The leading decimal number of a text after leading blanks, rounded half to
-// even and held to the 16-bit range; no digits give 0.
+// A setting or a stored colour read as a number, held to the 16-bit range.
 int16_t readNumber(const std::string& text) {
-  std::size_t i = 0;
-  auto digit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t whole = 0;
-  for (; digit(); ++i) whole = std::min<int64_t>(whole * 10 + (text[i] - '0'), 100000);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (digit()) {
-      const int first = text[i++] - '0';
-      bool moreAfter = false;
-      for (; digit(); ++i) moreAfter = moreAfter || text[i] != '0';
-      if (first > 5 || (first == 5 && (moreAfter || whole % 2 != 0))) ++whole;
-    }
-  }
-  if (negative) whole = -whole;
-  return static_cast<int16_t>(std::clamp<int64_t>(whole, INT16_MIN, INT16_MAX));
+  return static_cast<int16_t>(base::readNumber(text, base::clampedTo(16)));
 }
 
 // The colour a stored record is shown in. Anything outside the sixteen text
