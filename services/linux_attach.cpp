@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ constexpr char kBusy[] = "busy";
 constexpr char kHasTerminal[] = "terminal";
 constexpr char kRefused[] = "refused";
 constexpr char kDetached[] = "detached";
+constexpr char kShell[] = "shell";          // door: run the sysop's shell on your terminal
+constexpr char kHangUp[] = "hangup";        // door: the shell must go, the door is ending
+constexpr char kShellDone[] = "shelldone";  // command: the shell has ended
 
 AttachPoint& point() { return machineState().attach; }
 
@@ -184,6 +188,7 @@ void readConnection() {
     case Received::message: break;
   }
   SysopTerminal& t = machineState().terminal;
+  if (message == kShellDone) point().shellRunning = false;
   if (message == kResize && t.present()) {
     t.querySize();
     t.view.valid = false;  // redrawn whole at the next drawing
@@ -311,6 +316,7 @@ void giveBack(const char* message) {
   s.terminal.taken = false;
   s.terminal.decided = true;  // headless again
   s.keys.reset();
+  a.shellRunning = false;
   if (a.connectionFd >= 0) {
     // Whatever the command sent last is read first: a packet left unread
     // would reset the connection and lose the message.
@@ -324,6 +330,15 @@ void giveBack(const char* message) {
 }
 
 void detachSysop() { giveBack(kDetached); }
+
+void askForLentShell() {
+  point().shellRunning = true;
+  sendText(point().connectionFd, kShell);
+}
+
+bool lentShellRunning() { return point().shellRunning && terminalLent(); }
+
+void hangUpLentShell() { sendText(point().connectionFd, kHangUp); }
 
 void closeAttach() {
   AttachPoint& a = point();
@@ -403,9 +418,52 @@ struct AttachSignals {
   }
 };
 
+// Gives the terminal to a child process group of its own, or takes it back.
+void foreground(pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(STDIN_FILENO, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The sysop's login shell on this terminal, in the foreground of its session
+// (job control, Ctrl-C for its commands), until it exits. A door that ends
+// meanwhile hangs it up. Returns false when the door went away.
+bool runShellHere(int fd) {
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    foreground(getpid());
+    startShell(STDIN_FILENO, loginShell());
+  }
+  if (child < 0) {
+    sendText(fd, kShellDone);
+    return true;
+  }
+  setpgid(child, child);
+  bool doorThere = true, hungUp = false;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) break;
+    std::string message;
+    const Received r = receive(fd, 100, message);
+    if ((r == Received::end || (r == Received::message && message == kHangUp)) && !hungUp) {
+      kill(-child, SIGHUP);
+      kill(-child, SIGCONT);
+      hungUp = true;
+    }
+    if (r == Received::end) doorThere = false;
+  }
+  foreground(getpgrp());
+  if (doorThere) sendText(fd, kShellDone);
+  return doorThere;
+}
+
 // Until the door gives the terminal back or goes away.
-AttachEnd waitWhileLent(int fd) {
-  AttachSignals signals;
+AttachEnd waitWhileLent(int fd, const AttachSignals& signals) {
   sigset_t waiting = signals.oldMask;
   sigdelset(&waiting, SIGWINCH);
   for (;;) {
@@ -421,6 +479,7 @@ AttachEnd waitWhileLent(int fd) {
     const Received r = receive(fd, 0, message);
     if (r == Received::end) return AttachEnd::callEnded;
     if (r == Received::message && message == kDetached) return AttachEnd::detached;
+    if (r == Received::message && message == kShell && !runShellHere(fd)) return AttachEnd::callEnded;
   }
 }
 
@@ -438,6 +497,8 @@ AttachEnd attachTo(const CallSummary& call) {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return AttachEnd::noTerminal;
   const int fd = connectTo(call.socketPath);
   if (fd < 0) return AttachEnd::failed;
+  // From before the door can draw: a resize from then on is passed on.
+  const AttachSignals signals;
   // A description of its own, so the door's non-blocking mode stays off ours.
   int terminal = -1;
   if (const char* name = ttyname(STDIN_FILENO)) terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -450,7 +511,7 @@ AttachEnd attachTo(const CallSummary& call) {
     ::close(fd);
     return refusal(answer);
   }
-  const AttachEnd end = waitWhileLent(fd);
+  const AttachEnd end = waitWhileLent(fd, signals);
   ::close(fd);
   // A door that was killed could not give the terminal back: done here.
   termios now{};

@@ -1,6 +1,7 @@
 // The sysop's command shell: the user's login shell, interactive on the
 // sysop's terminal in its normal mode. The caller's line stays open and
-// keeps receiving; the shell never sees it.
+// keeps receiving; the shell never sees it. On a lent terminal the attach
+// command runs the shell, in the terminal's own session.
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -18,16 +19,12 @@
 
 namespace services::linuxmachine {
 
-namespace {
-
 std::string loginShell() {
   const passwd* pw = getpwuid(getuid());
   if (pw && pw->pw_shell && pw->pw_shell[0]) return pw->pw_shell;
   return "/bin/sh";
 }
 
-// In the child: the terminal as standard input, output and error, on a
-// descriptor of its own without O_NONBLOCK, and default signal handling.
 [[noreturn]] void startShell(int terminalFd, const std::string& shell) {
   for (int sig : {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGTTOU, SIGTTIN, SIGTSTP})
     signal(sig, SIG_DFL);
@@ -53,12 +50,37 @@ std::string loginShell() {
   _exit(127);
 }
 
-}  // namespace
+namespace {
 
-void runShell() {
+// One tick of waiting while a shell runs: the caller's bytes keep arriving
+// into the receive buffer, and another sysop is told the terminal is taken.
+void waitWhileShellRuns() {
   MachineState& s = machineState();
-  if (!terminalReady()) return;
-  presentScreen();
+  pollfd fds[3];
+  nfds_t n = 0;
+  if (const int fd = s.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
+  const nfds_t attach = n;
+  n += attachPollFds(fds + attach);
+  poll(fds, n, static_cast<int>(msToNextTick()));
+  s.line.pump();
+  serveAttach(fds + attach, n - attach);
+}
+
+void runLentShell() {
+  machineState().terminal.release();
+  askForLentShell();
+  bool hungUp = false;
+  while (lentShellRunning()) {
+    if (endRequested() && !hungUp) {
+      hangUpLentShell();  // the door ends once the shell has gone, as with its own
+      hungUp = true;
+    }
+    waitWhileShellRuns();
+  }
+}
+
+void runOwnShell() {
+  MachineState& s = machineState();
   const std::string shell = loginShell();
   const int terminalFd = s.terminal.fd;
   s.terminal.release();
@@ -85,14 +107,7 @@ void runShell() {
         kill(child, SIGHUP);
         hungUp = true;
       }
-      pollfd fds[3];
-      nfds_t n = 0;
-      if (const int fd = s.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
-      const nfds_t attach = n;
-      n += attachPollFds(fds + attach);  // another sysop is told the terminal is taken
-      poll(fds, n, static_cast<int>(msToNextTick()));
-      s.line.pump();
-      serveAttach(fds + attach, n - attach);
+      waitWhileShellRuns();
     }
   }
   sigaction(SIGINT, &oldInt, nullptr);
@@ -107,6 +122,18 @@ void runShell() {
     if (tcgetpgrp(terminalFd) != getpgrp()) tcsetpgrp(terminalFd, getpgrp());
     sigprocmask(SIG_SETMASK, &old, nullptr);
   }
+}
+
+}  // namespace
+
+void runShell() {
+  MachineState& s = machineState();
+  if (!terminalReady()) return;
+  presentScreen();
+  if (terminalLent())
+    runLentShell();
+  else
+    runOwnShell();
   checkpoint();  // an end asked for during the shell, before the screen is taken back
   s.keys.state = base::KeyDecoder::State::ground;
   s.quiet = false;

@@ -23,6 +23,7 @@ struct AttachPoint {
   int64_t startedMs = 0;
   int connectionFd = -1;    // the attach command whose terminal is lent to us
   int lentFlags = 0;        // that terminal's file status flags, put back on return
+  bool shellRunning = false;  // the attach command runs the sysop's shell
 };
 
 struct MachineState {
@@ -50,6 +51,10 @@ void presentScreen();
 void waitForInput(int64_t limitMs);  // returns early on input or a signal
 void checkpoint();                // ends the program when a signal asked for it
 void runShell();
+std::string loginShell();
+// In a child: the terminal as standard input, output and error, on a
+// descriptor of its own without O_NONBLOCK, default signal handling, then the shell.
+[[noreturn]] void startShell(int terminalFd, const std::string& shell);
 
 // The attach point: its descriptors for a poll (at most two), what to do
 // when they are ready, and giving a lent terminal back (with a message to its
@@ -59,6 +64,10 @@ void serveAttach(const pollfd* fds, nfds_t n);
 bool terminalLent();
 void giveBack(const char* message);
 void detachSysop();   // Ctrl-] on the lent terminal
+// Alt-J on a lent terminal: the attach command runs the shell and says when it is done.
+void askForLentShell();
+bool lentShellRunning();
+void hangUpLentShell();
 void closeAttach();   // at the end: the socket goes
 
 }  // namespace services::linuxmachine

@@ -60,6 +60,18 @@ bool waitScreenText(Process& sysop, const std::string& text) {
       kWait);
 }
 
+// Alt-J, and the terminal handed to the shell in its normal mode: what is
+// typed from then on is the shell's, not the door's.
+bool openShell(Process& sysop) {
+  sysop.typeSysop("\x1bj");
+  return sysop.waitSysop(
+      [](const std::string& out) {
+        const size_t heading = out.rfind("Sysop DOS Shell Function:");
+        return heading != std::string::npos && out.find("\x1b[?1049l", heading) != std::string::npos;
+      },
+      kWait);
+}
+
 class Attach : public testing::Test {
  protected:
   testsupport::TempDir dir;
@@ -168,6 +180,17 @@ TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
   sysop->typeSysop("\x1b" "c");
   ASSERT_TRUE(call->waitCallerText("Sysop Chat Mode Entered", kWait)) << call->callerOutput();
   ASSERT_TRUE(waitScreenText(*sysop, "Sysop Chat Mode Entered"));
+  // The chat drops the keys typed before it is ready; a dot typed until it
+  // comes through says it is.
+  const std::string greeting = "this is the Sysop.";
+  ASSERT_TRUE(call->waitCallerText(greeting, kWait));
+  const size_t greeted = call->callerOutput().rfind(greeting) + greeting.size();
+  auto dotCame = [&](const std::string& o) { return o.find('.', greeted) != std::string::npos; };
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+  while (!dotCame(call->callerOutput()) && std::chrono::steady_clock::now() < giveUp) {
+    sysop->typeSysop(".");
+    call->waitCaller(dotCame, 200);
+  }
   sysop->typeSysop("hi there");
   ASSERT_TRUE(call->waitCallerText("hi there", kWait)) << call->callerOutput();
   call->sendCaller("hello sysop");
@@ -231,6 +254,81 @@ TEST_F(Attach, ALostSysopTerminalLeavesTheCallHeadlessAndFreeForTheNext) {
   next->typeSysop(kCtrlBracket);
   EXPECT_EQ(next->waitExit(kWait).code, 0);
   finishCall(*call);
+}
+
+TEST_F(Attach, AResizeOfTheAttachedTerminalRedrawsWhatFits) {
+  auto call = startCall();
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  sysop->resizeSysop(20, 60);
+  ASSERT_TRUE(sysop->waitSysop(
+      [](const std::string& out) {
+        VtScreen s(20, 60);
+        s.feed(out);
+        return s.row(20).empty() && s.text(3, 60, 1) == "\u2550";
+      },
+      kWait))
+      << sysop->sysopOutput();
+  sysop->typeSysop(kCtrlBracket);
+  EXPECT_EQ(sysop->waitExit(kWait).code, 0);
+  finishCall(*call);
+}
+
+// The shell runs in the attach command's session, in the foreground of the
+// terminal: with job control, and Ctrl-C stops what it runs, not the call.
+TEST_F(Attach, AltJRunsAShellWithJobControlOnTheAttachedTerminalAndComesBack) {
+  auto call = startCall();
+  call->sendCaller("Y\r");
+  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
+  sysop->typeSysop("echo STARTED-$((2*3))\r");
+  ASSERT_TRUE(sysop->waitSysopText("STARTED-6", kWait)) << sysop->sysopOutput();
+  // Ctrl-C reaches the shell's foreground, whether it stops the sleep or the
+  // line being typed; outside the terminal's session it would reach neither.
+  sysop->typeSysop("sleep 1000\r");
+  sysop->typeSysop("\x03");
+  sysop->typeSysop("echo AFTER-$((6*7))\r");
+  ASSERT_TRUE(sysop->waitSysopText("AFTER-42", kWait)) << sysop->sysopOutput();
+  EXPECT_EQ(sysop->sysopOutput().find("no job control"), std::string::npos) << sysop->sysopOutput();
+  sysop->typeSysop("exit\r");
+  ASSERT_TRUE(call->waitCallerText("The Sysop has Returned from DOS", kWait)) << call->callerOutput();
+  const size_t back = sysop->sysopOutput().size();
+  ASSERT_TRUE(sysop->waitSysop(
+      [&](const std::string& out) { return out.size() > back && screenShows(out, 25, "Attach Caller"); },
+      kWait))
+      << sysop->sysopOutput();
+  sysop->typeSysop(kCtrlBracket);
+  EXPECT_EQ(sysop->waitExit(kWait).code, 0);
+  EXPECT_TRUE(sysop->terminalRestored());
+  call->sendCaller("c\rshell line\r\r");
+  ASSERT_TRUE(call->waitCallerText(kPause, kWait));
+  call->sendCaller(" ");
+  ASSERT_TRUE(call->waitCaller(
+      [](const std::string& o) { return o.find(kAddQuestion) != o.rfind(kAddQuestion); }, kWait));
+  finishCall(*call);
+}
+
+TEST_F(Attach, ADoorEndingDuringTheShellHangsItUpAndGivesTheTerminalBack) {
+  auto call = startCall();
+  call->sendCaller("Y\r");
+  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
+  sysop->typeSysop("echo STARTED-$((2*3))\r");
+  ASSERT_TRUE(sysop->waitSysopText("STARTED-6", kWait)) << sysop->sysopOutput();
+  call->sendSignal(SIGTERM);
+  const auto end = call->waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 128 + SIGTERM);
+  const auto attachEnd = sysop->waitExit(kWait);
+  ASSERT_TRUE(attachEnd.exited) << sysop->sysopOutput();
+  EXPECT_EQ(attachEnd.code, 0);
+  EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos);
+  EXPECT_TRUE(sysop->terminalRestored());
+  EXPECT_TRUE(socketsIn(dir.path()).empty());
 }
 
 // How a child process that connects to the call's socket as another user
