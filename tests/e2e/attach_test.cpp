@@ -331,6 +331,35 @@ TEST_F(Attach, ADoorEndingDuringTheShellHangsItUpAndGivesTheTerminalBack) {
   EXPECT_TRUE(socketsIn(dir.path()).empty());
 }
 
+TEST_F(Attach, TheCommandNamesTheCallOrSaysWhyNot) {
+  EXPECT_EQ(command({"--attach"}), std::make_pair(std::string("No calls in this door directory.\n"), 1));
+  auto node3 = startCall();
+  testsupport::writeFile("DOOR.SYS", testsupport::doorSys("second caller", "COM2", "4"));
+  auto node4 = startCall();
+
+  const auto [several, severalCode] = command({"--attach"});
+  EXPECT_EQ(severalCode, 1);
+  EXPECT_NE(several.find("Several calls: name one with quilbord --attach ID."), std::string::npos) << several;
+  EXPECT_NE(several.find("Attach Caller"), std::string::npos) << several;
+  EXPECT_NE(several.find("Second Caller"), std::string::npos) << several;
+  const auto [unknown, unknownCode] = command({"--attach", "9"});
+  EXPECT_EQ(unknownCode, 1);
+  EXPECT_NE(unknown.find("No call with ID 9 in this door directory."), std::string::npos) << unknown;
+  // Without a terminal there is nothing to lend, even with the call named.
+  const auto [noTerminal, noTerminalCode] = command({"--attach", std::to_string(node4->pid())});
+  EXPECT_EQ(noTerminalCode, 1);
+  EXPECT_NE(noTerminal.find("must be run in a terminal"), std::string::npos) << noTerminal;
+
+  auto sysop = attach({"4"});
+  ASSERT_TRUE(sysop->waitSysop([](const std::string& out) { return screenShows(out, 25, "Second Caller"); },
+                               kWait))
+      << sysop->sysopOutput();
+  sysop->typeSysop(kCtrlBracket);
+  EXPECT_EQ(sysop->waitExit(kWait).code, 0);
+  finishCall(*node3);
+  finishCall(*node4);
+}
+
 // How a child process that connects to the call's socket as another user
 // and asks for the list fares.
 enum Fare { kNoConnection = 10, kDoorRefused, kAnswered, kBroken };
