@@ -238,7 +238,8 @@ void inSs3(KeyDecoder& d, uint8_t byte, int64_t nowMs) {
   }
   d.state = KeyDecoder::State::ground;
   int modifier = 0;
-  for (size_t i = 0; i < d.paramLength && modifier < 1000; ++i) modifier = modifier * 10 + (d.params[i] - '0');
+  for (size_t i = 0; i < d.paramLength && modifier < 1000; ++i)
+    modifier = modifier * 10 + (d.params[i] - '0');
   if (const auto key = letterKey(byte)) {
     giveSpecial(d, *key, modifier > 1 ? modifier - 1 : 0);
   } else if (const uint8_t pad = keypadKey(byte)) {
@@ -268,7 +269,8 @@ void inUtf8(KeyDecoder& d, uint8_t byte, int64_t nowMs) {
   d.state = KeyDecoder::State::ground;
   // Overlong forms and code points outside Unicode are no characters at all.
   const char32_t cp = d.codePoint;
-  const bool overlongForm = d.lead <= 0xC1 || (d.lead == 0xE0 && cp < 0x800) || (d.lead == 0xF0 && cp < 0x10000);
+  const bool overlongForm =
+      d.lead <= 0xC1 || (d.lead == 0xE0 && cp < 0x800) || (d.lead == 0xF0 && cp < 0x10000);
   const bool outside = cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
   give(d, overlongForm || outside ? Kind::malformed : Kind::character, cp);
 }
