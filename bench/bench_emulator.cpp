@@ -23,13 +23,13 @@
 
 #include "base/cp437.h"
 #include "door/kittables.h"
-#include "services/scripted.h"
+#include "support/doortables.h"
+#include "support/scripted.h"
 #include "services/services.h"
 #include "termlib/emulator.h"
 #include "termlib/output.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
-#include "tests/support/doortables.h"
 
 #ifdef QUILL_HAVE_VTERM
 #include <vterm.h>

@@ -10,7 +10,7 @@
 
 #include "door/callstate.h"
 #include "door/dropfile.h"
-#include "services/scripted.h"
+#include "support/scripted.h"
 
 namespace {
 

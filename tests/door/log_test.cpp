@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal.h"
-#include "services/scripted.h"
 #include "support/fatalcatch.h"
+#include "support/scripted.h"
 #include "support/tempdir.h"
 
 using namespace testsupport;

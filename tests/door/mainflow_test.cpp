@@ -14,7 +14,7 @@
 #include "door/mainflow.h"
 #include "door/oneliners.h"
 #include "door/product.h"
-#include "services/scripted.h"
+#include "support/scripted.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "services/scripted.h"
 #include "support/fatalcatch.h"
+#include "support/scripted.h"
 #include "support/tempdir.h"
 
 using namespace testsupport;

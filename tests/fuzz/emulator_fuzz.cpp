@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "services/scripted.h"
 #include "services/services.h"
+#include "support/scripted.h"
 #include "termlib/emulator.h"
 #include "termlib/state.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/fatal.h"
-#include "services/scripted.h"
+#include "support/scripted.h"
 
 namespace fuzzsupport {
 

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "services/scripted.h"
 #include "services/services.h"
+#include "support/scripted.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "services/machine.h"
-#include "services/scripted.h"
 #include "services/services.h"
+#include "support/scripted.h"
 
 using namespace services;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/scripted.h"
 #include "services/services.h"
+#include "support/scripted.h"
 #include "termlib/chat.h"
 #include "termlib/keys.h"
 #include "termlib/state.h"

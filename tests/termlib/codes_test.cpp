@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/scripted.h"
+#include "support/scripted.h"
 #include "started_library.h"
 #include "termlib/codes.h"
 #include "termlib/emulator.h"

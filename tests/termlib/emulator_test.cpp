@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "services/scripted.h"
 #include "services/services.h"
+#include "support/scripted.h"
 #include "termlib/emulator.h"
 #include "termlib/output.h"
 #include "termlib/state.h"

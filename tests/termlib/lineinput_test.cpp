@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/scripted.h"
+#include "support/scripted.h"
 #include "termlib/emulator.h"
 #include "termlib/lineinput.h"
 #include "termlib/state.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "services/scripted.h"
+#include "support/scripted.h"
 #include "termlib/shutdown.h"
 #include "started_library.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/scripted.h"
 #include "services/services.h"
+#include "support/scripted.h"
 #include "termlib/propername.h"
 #include "termlib/shutdown.h"
 #include "termlib/startup.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "services/scripted.h"
+#include "support/scripted.h"
 #include "services/services.h"
 #include "started_library.h"
 #include "termlib/output.h"

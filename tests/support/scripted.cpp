@@ -1,4 +1,4 @@
-#include "services/scripted.h"
+#include "support/scripted.h"
 
 #include <deque>
 #include <stdexcept>
