@@ -4,6 +4,10 @@ RELEASE := build/release
 TESTING := build/test
 FUZZING := build/fuzz
 DEMO := $(RELEASE)/demo
+# A folder of ANSI pictures for the emulator's picture tests, fuzz seeds and
+# benchmarks (make test QUILL_ART_DIR=/path): given to CMake only when set, so
+# a build keeps the folder it was configured with.
+ART := $(if $(QUILL_ART_DIR),-DQUILL_ART_DIR=$(abspath $(QUILL_ART_DIR)))
 
 .PHONY: all run test bench fuzz clean
 
@@ -19,7 +23,7 @@ run: all
 
 # Builds everything with the sanitizers and runs every test, then the fuzz targets.
 test:
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON $(ART)
 	cmake --build $(TESTING) -j $(JOBS)
 	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
@@ -31,7 +35,7 @@ fuzz:
 	@mkdir -p $(FUZZING)
 	@if ! command -v clang++ >/dev/null 2>&1; then \
 	  echo "fuzz: clang++ not found, the fuzz targets are skipped"; \
-	elif ! CXX=clang++ cmake -S . -B $(FUZZING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_FUZZ=ON \
+	elif ! CXX=clang++ cmake -S . -B $(FUZZING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_FUZZ=ON $(ART) \
 	         -DQUILL_BENCH=OFF >$(FUZZING)/configure.log 2>&1; then \
 	  echo "fuzz: no build with clang++ here (see $(FUZZING)/configure.log), the fuzz targets are skipped"; \
 	else \
@@ -41,7 +45,7 @@ fuzz:
 	fi
 
 bench: all
-	cmake -S . -B $(RELEASE) -DQUILL_BENCH=ON
+	cmake -S . -B $(RELEASE) -DQUILL_BENCH=ON $(ART)
 	cmake --build $(RELEASE) -j $(JOBS)
 	for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 

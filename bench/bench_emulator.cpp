@@ -23,9 +23,9 @@
 
 #include "base/cp437.h"
 #include "door/kittables.h"
+#include "services/services.h"
 #include "support/doortables.h"
 #include "support/scripted.h"
-#include "services/services.h"
 #include "termlib/emulator.h"
 #include "termlib/output.h"
 #include "termlib/startup.h"
@@ -59,7 +59,7 @@ std::string lowerExtension(const fs::path& path) {
   return ext;
 }
 
-// Every picture file of the shared folder (not its notes), in name order.
+// Every picture file of the folder QUILL_ART_DIR (not its notes), in name order.
 PictureSet realPictures() {
   PictureSet set{"art", {}};
   const fs::path folder = QUILL_ART_DIR;
@@ -139,7 +139,7 @@ std::string avatarRepeats() {
   return s;
 }
 
-// The sets by number: the shared folder's pictures, then ours one by one.
+// The sets by number: the pictures of QUILL_ART_DIR, then ours one by one.
 const PictureSet& pictureSet(int which) {
   static const PictureSet sets[] = {realPictures(),
                                     {"colours", {denseColours()}},
@@ -166,7 +166,7 @@ template <typename Feed>
 void feedPictures(benchmark::State& state, int which, Feed feed) {
   const PictureSet& set = pictureSet(which);
   if (set.pictures.empty()) {
-    state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
+    state.SkipWithError(("no pictures in QUILL_ART_DIR (\"" + std::string(QUILL_ART_DIR) + "\")").c_str());
     return;
   }
   startEmulator();
@@ -215,7 +215,7 @@ void discardOutput(const char*, size_t, void*) {}
 void Vterm(benchmark::State& state, int which) {
   const PictureSet& set = pictureSet(which);
   if (set.pictures.empty()) {
-    state.SkipWithError(("no pictures in " + std::string(QUILL_ART_DIR)).c_str());
+    state.SkipWithError(("no pictures in QUILL_ART_DIR (\"" + std::string(QUILL_ART_DIR) + "\")").c_str());
     return;
   }
   std::vector<std::string> utf8;
@@ -325,7 +325,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (pictureSet(0).pictures.empty())
-    std::printf("No pictures at %s: the art benchmarks are skipped.\n", QUILL_ART_DIR);
+    std::printf("No pictures in QUILL_ART_DIR (\"%s\"; set it with cmake -DQUILL_ART_DIR=<folder>): "
+                "the art benchmarks are skipped.\n",
+                QUILL_ART_DIR);
 #ifndef QUILL_HAVE_VTERM
   std::printf("libvterm was not found at build time: no comparison.\n");
 #endif

@@ -371,13 +371,23 @@ TEST(Emulator, HostileSequencesStayInsideTheWindow) {
   }
 }
 
-// Every file of the shared picture folder, byte by byte, in the door's window
+// Why the picture folder cannot be read; empty when it can. The folder is
+// the build's QUILL_ART_DIR setting, a folder of ANSI pictures.
+std::string missingPictures(const std::filesystem::path& art) {
+  if (art.empty())
+    return "QUILL_ART_DIR is not set (cmake -DQUILL_ART_DIR=<folder of ANSI pictures>): no pictures to feed";
+  if (!std::filesystem::is_directory(art))
+    return "QUILL_ART_DIR (" + art.string() + ") is not a folder: no pictures to feed";
+  return {};
+}
+
+// Every file of the picture folder, byte by byte, in the door's window
 // with AVATAR on and off and in a short window: after each byte the cursor is
 // inside the window with its cell offset, and the status rows never change.
 TEST(Emulator, EveryPictureStaysInsideTheWindow) {
   namespace fs = std::filesystem;
   const fs::path art = QUILL_ART_DIR;
-  if (!fs::is_directory(art)) GTEST_SKIP() << "no picture folder at " << art << ": nothing to feed";
+  if (const std::string why = missingPictures(art); !why.empty()) GTEST_SKIP() << why;
   struct Scene {
     int16_t rows;
     bool avatar;
@@ -413,13 +423,13 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
 }
 
 // The door feeds whole texts (EMULATETEXT), repeat patterns feed bytes
-// (EMULATECHAR): the shared pictures, cut into texts of every length from 1
+// (EMULATECHAR): the pictures, cut into texts of every length from 1
 // to 37 bytes so that sequences break at every place, draw the same screen
 // and leave the same cursor, attribute and parser state as byte by byte.
 TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
   namespace fs = std::filesystem;
   const fs::path art = QUILL_ART_DIR;
-  if (!fs::is_directory(art)) GTEST_SKIP() << "no picture folder at " << art << ": nothing to feed";
+  if (const std::string why = missingPictures(art); !why.empty()) GTEST_SKIP() << why;
   int pictures = 0;
   for (const auto& entry : fs::directory_iterator(art)) {
     if (!entry.is_regular_file()) continue;
