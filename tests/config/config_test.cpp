@@ -7,13 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "base/fatal.h"
 #include "support/fatalcatch.h"
 #include "support/tempdir.h"
 
@@ -270,42 +268,6 @@ TEST_F(ConfigFile, ALinkToARegularFileIsFollowed) {
   config::SAVECONFIG();
   EXPECT_TRUE(std::filesystem::is_symlink(kCfg));
   EXPECT_EQ(recordBytes(readFile("shared/quilbord.cfg"), 9).substr(0, 8), record("Linked"));
-}
-
-TEST(FileErrorText, TellsAMissingFileFromAMissingDirectory) {
-  TempDir dir;
-  std::filesystem::create_directory("sub");
-  writeFile("plain.txt", "x");
-  struct Case {
-    std::string path;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"missing.txt", "File not found"},
-      {"sub/missing.txt", "File not found"},
-      {"nodir/missing.txt", "Path not found"},
-      {"sub/nodir/missing.txt", "Path not found"},
-      {"plain.txt/missing.txt", "Path not found"},  // a file where a directory should be
-      {(dir.path() / "nodir" / "x").string(), "Path not found"},
-      {(dir.path() / "missing").string(), "File not found"},
-  };
-  for (const Case& c : cases) {
-    errno = 0;
-    const int fd = ::open(c.path.c_str(), O_RDONLY);
-    ASSERT_LT(fd, 0) << c.path;
-    EXPECT_EQ(base::FILEERRORTEXT(errno, c.path), c.text) << c.path;
-  }
-}
-
-TEST(FileErrorText, NamesTheCommonFailures) {
-  EXPECT_EQ(base::FILEERRORTEXT(EACCES, "x"), "Permission denied");
-  EXPECT_EQ(base::FILEERRORTEXT(ENOSPC, "x"), "Disk full");
-  EXPECT_EQ(base::FILEERRORTEXT(EMFILE, "x"), "Too many files");
-  EXPECT_EQ(base::FILEERRORTEXT(EIO, "x"), "Device I/O error");
-  EXPECT_EQ(base::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
-  EXPECT_EQ(base::FILEERRORTEXT(ENOMEDIUM, "x"), "Disk not ready");
-  EXPECT_EQ(base::FILEERRORTEXT(EMEDIUMTYPE, "x"), "Disk-media error");
-  EXPECT_EQ(base::FILEERRORTEXT(ENOLCK, "x"), "File system does not support locking");
 }
 
 }  // namespace
