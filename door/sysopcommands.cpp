@@ -124,7 +124,8 @@ std::optional<int> runSysopCommand(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return std::nullopt;
   const std::string& command = arguments[0];
   if (command == "--calls" && arguments.size() == 1) return listCommand();
-  if (command == "--attach" && arguments.size() <= 2) return attachCommand(arguments.size() == 2 ? arguments[1] : "");
+  if (command == "--attach" && arguments.size() <= 2)
+    return attachCommand(arguments.size() == 2 ? arguments[1] : "");
   if (command == "--calls" || command == "--attach") {
     std::fprintf(stderr, "usage: quilbord --calls | quilbord --attach [ID]\n");
     return 1;

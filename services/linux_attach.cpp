@@ -150,6 +150,7 @@ void lend(int connection, int terminalFd) {
   s.terminal.gone = false;
   s.terminal.taken = false;
   s.keys.reset();
+  s.altSeen = false;
   sendText(connection, kAttached);
   presentScreen();
 }
@@ -279,7 +280,8 @@ void offerAttach(const std::string& id, DescribeCall describe) {
 
 nfds_t attachPollFds(pollfd* fds) {
   AttachPoint& a = point();
-  if (a.connectionFd >= 0 && !machineState().terminal.present()) giveBack(nullptr);  // the lent terminal was lost
+  // The lent terminal was lost: its attach command is let go.
+  if (a.connectionFd >= 0 && !machineState().terminal.present()) giveBack(nullptr);
   nfds_t n = 0;
   if (a.listenFd >= 0) fds[n++] = {a.listenFd, POLLIN, 0};
   if (a.connectionFd >= 0) fds[n++] = {a.connectionFd, POLLIN, 0};
@@ -316,6 +318,7 @@ void giveBack(const char* message) {
   s.terminal.taken = false;
   s.terminal.decided = true;  // headless again
   s.keys.reset();
+  s.altSeen = false;
   a.shellRunning = false;
   if (a.connectionFd >= 0) {
     // Whatever the command sent last is read first: a packet left unread

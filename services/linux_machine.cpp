@@ -141,6 +141,7 @@ class LinuxMachine final : public Machine {
 
   int16_t keyRead() override {
     if (!keyWaiting()) return 0;
+    state.altSeen = false;
     return state.keys.take().code;
   }
   bool keyWaiting() override {
@@ -148,13 +149,22 @@ class LinuxMachine final : public Machine {
     pumpKeys();
     if (state.keys.hasKey() || (emptyPoll() && state.keys.hasKey())) {
       activity();
+      // A PC's Alt is still down at the next poll after the key: an Alt key
+      // that came in just now waits for one, so a hot-key poll gets it
+      // instead of the key reader that asked between two polls.
+      if (state.keys.front().alt && !state.altSeen) {
+        state.altSeen = true;
+        return false;
+      }
       return true;
     }
     return false;
   }
   bool altHeld() override {
     pumpKeys();
-    return state.keys.hasKey() && state.keys.front().alt;
+    const bool held = state.keys.hasKey() && state.keys.front().alt;
+    if (held) state.altSeen = true;
+    return held;
   }
 
   int32_t ticks() override { return tickCount(); }

@@ -37,6 +37,7 @@ struct MachineState {
   bool quiet = false;
   bool ending = false;       // on the way out: no more checkpoints
   AttachPoint attach;
+  bool altSeen = false;      // a poll has seen the Alt key at the front held
   // The renderer's next frame and its output, kept to avoid allocations.
   Frame next;
   std::string drawing;

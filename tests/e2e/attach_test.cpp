@@ -242,6 +242,28 @@ TEST_F(Attach, TheCallEndingWhileAttachedGivesTheTerminalBack) {
   EXPECT_TRUE(sysop->terminalRestored());
 }
 
+// The time keys and Alt-X on the attached terminal: the list follows the
+// clock as the status line does, and the sysop's end of the call is an end.
+TEST_F(Attach, TheSysopsTimeKeysAndAltXWorkOnTheAttachedTerminal) {
+  auto call = startCall();
+  call->sendCaller("Y\r");
+  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  sysop->typeSysop("\x1b-");  // Alt-minus: 1,080 ticks, a little less than a minute
+  ASSERT_TRUE(sysop->waitSysop([](const std::string& out) { return screenShows(out, 25, " 29 min."); }, kWait))
+      << sysop->sysopOutput();
+  const auto listed = command({"--calls"}).first;
+  EXPECT_NE(listed.find("  29 min"), std::string::npos) << listed;
+  sysop->typeSysop("\x1bx");
+  EXPECT_EQ(call->waitExit(kWait).code, 0);
+  const auto end = sysop->waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos) << sysop->sysopOutput();
+  EXPECT_TRUE(sysop->terminalRestored());
+}
+
 TEST_F(Attach, ALostSysopTerminalLeavesTheCallHeadlessAndFreeForTheNext) {
   auto call = startCall();
   auto first = attach();
