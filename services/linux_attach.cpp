@@ -28,6 +28,7 @@ constexpr char kSuffix[] = ".sock";
 constexpr int kRequestWaitMs = 500;   // a client sends its request right after connecting
 constexpr int kAnswerWaitMs = 5000;   // a door answers at its next wait, a tick away
 constexpr size_t kMessageLimit = 512;
+constexpr size_t kNameLimit = 128;    // of a drop file's name, in the list
 
 // The messages, one to a packet.
 constexpr char kList[] = "list";
@@ -132,6 +133,7 @@ std::string summaryText() {
   std::string name;
   int minutes = 0;
   if (a.describe) a.describe(name, minutes);
+  if (name.size() > kNameLimit) name.resize(kNameLimit);  // the answer stays one packet
   std::replace(name.begin(), name.end(), '\t', ' ');
   const std::string id = a.id.empty() ? std::to_string(getpid()) : a.id;
   return std::string(kCall) + "\t" + id + "\t" + name + "\t" + std::to_string(minutes) + "\t" +

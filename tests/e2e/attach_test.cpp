@@ -382,6 +382,16 @@ TEST_F(Attach, TheCommandNamesTheCallOrSaysWhyNot) {
   finishCall(*node4);
 }
 
+TEST_F(Attach, AVeryLongNameIsListedCut) {
+  testsupport::writeFile("DOOR.SYS", testsupport::doorSys("long " + std::string(600, 'n'), "COM1", "3"));
+  auto call = startCall();
+  const auto [list, code] = command({"--calls"});
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(list.find("Long N" + std::string(122, 'n') + " "), std::string::npos) << list;
+  call->sendSignal(SIGTERM);
+  call->waitExit(kWait);
+}
+
 // How a child process that connects to the call's socket as another user
 // and asks for the list fares.
 enum Fare { kNoConnection = 10, kDoorRefused, kAnswered, kBroken };
