@@ -422,6 +422,12 @@ int connectAs(const std::string& socketPath, bool keepRootFiles) {
 
 TEST_F(Attach, AnotherUserIsRefusedByTheSocketsModeAndByThePeersCredentials) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  // The directory open to all, so the socket's own mode is what keeps others out.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
   auto call = startCall();
   const std::vector<std::string> sockets = socketsIn(dir.path());
   ASSERT_EQ(sockets.size(), 1u);
