@@ -78,12 +78,13 @@ std::string consoleBytes(const std::string& text) {
 
 void writeConsole(const std::string& text) {
   const std::string bytes = consoleBytes(text);
+  const bool lent = terminalLent();
   if (terminalReady()) {
     state.terminal.release();  // taken again at the next drawing
     state.terminal.writeAll(bytes);
-  } else {
-    writeFd(STDERR_FILENO, bytes);
   }
+  // A lent terminal is a visitor's: the BBS's log still gets the text.
+  if (!terminalReady() || lent) writeFd(STDERR_FILENO, bytes);
 }
 
 [[noreturn]] void fatalReport(const std::string& text) {

@@ -242,6 +242,27 @@ TEST_F(Attach, TheCallEndingWhileAttachedGivesTheTerminalBack) {
   EXPECT_TRUE(sysop->terminalRestored());
 }
 
+TEST_F(Attach, AFatalErrorWhileAttachedIsReportedOnTheTerminalAndInTheLog) {
+  auto call = startCall();
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  std::filesystem::remove("qugrn.ans");  // the next showing of the wall fails
+  call->sendCaller("Y\rc\rgone picture\r\r");
+  ASSERT_TRUE(call->waitCallerText(kPause, kWait)) << call->callerOutput();
+  call->sendCaller(" ");
+  const auto end = call->waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_NE(call->sysopOutput().find("File not found"), std::string::npos) << "standard error, the BBS's log";
+  ASSERT_TRUE(sysop->waitExit(kWait).exited);
+  const std::string& out = sysop->sysopOutput();
+  const size_t report = out.find("File not found");
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_GT(report, out.rfind("\x1b[?1049l")) << "on the normal screen";
+  EXPECT_NE(out.find("The call has ended.", report), std::string::npos);
+  EXPECT_TRUE(sysop->terminalRestored());
+}
+
 // The time keys and Alt-X on the attached terminal: the list follows the
 // clock as the status line does, and the sysop's end of the call is an end.
 TEST_F(Attach, TheSysopsTimeKeysAndAltXWorkOnTheAttachedTerminal) {
