@@ -8,7 +8,16 @@ namespace {
 
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
-// Now, as nanoseconds since local midnight, and the calendar fields.
+// Where the tick count starts: the time of day and the monotonic clock at the door's start.
+struct ClockOrigin {
+  bool set = false;
+  int64_t sinceMidnight = 0;  // nanoseconds since local midnight
+  int64_t monotonic = 0;      // nanoseconds of CLOCK_MONOTONIC
+};
+
+ClockOrigin origin;
+
+// The wall clock now, as nanoseconds since local midnight, and the calendar fields.
 int64_t sinceMidnight(std::tm* fields = nullptr) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -19,6 +28,18 @@ int64_t sinceMidnight(std::tm* fields = nullptr) {
   return seconds * kNanosPerSecond + now.tv_nsec;
 }
 
+int64_t monotonicNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+// The door's time of day: the origin's, moved on by the monotonic clock.
+int64_t dayNanos() {
+  if (!origin.set) startClock();
+  return (origin.sinceMidnight + (monotonicNanos() - origin.monotonic)) % kNanosPerDay;
+}
+
 // Nanoseconds at which the tick count reaches `tick`.
 int64_t nanosOfTick(int64_t tick) {
   return static_cast<int64_t>((static_cast<__int128>(tick) * 65536 * kNanosPerSecond + 1193179) / 1193180);
@@ -26,25 +47,31 @@ int64_t nanosOfTick(int64_t tick) {
 
 }  // namespace
 
+void startClock() {
+  origin.monotonic = monotonicNanos();
+  origin.sinceMidnight = sinceMidnight();
+  origin.set = true;
+}
+
 int32_t ticksAt(int64_t nanos) {
   const __int128 ticks = static_cast<__int128>(nanos) * 1193180 / (65536 * kNanosPerSecond);
   return ticks >= kTicksPerDay ? kTicksPerDay - 1 : static_cast<int32_t>(ticks);
 }
 
-int32_t tickCount() { return ticksAt(sinceMidnight()); }
+int32_t ticksAfter(int64_t startSinceMidnight, int64_t elapsed) {
+  return ticksAt((startSinceMidnight + elapsed) % kNanosPerDay);
+}
+
+int32_t tickCount() { return ticksAt(dayNanos()); }
 
 int64_t msToNextTick() {
-  const int64_t nanos = sinceMidnight();
+  const int64_t nanos = dayNanos();
   const int64_t next = nanosOfTick(ticksAt(nanos) + 1);
   const int64_t ms = (next - nanos + 999'999) / 1'000'000;
   return ms < 1 ? 1 : ms;
 }
 
-int64_t monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
+int64_t monotonicMs() { return monotonicNanos() / 1'000'000; }
 
 DateTime localDateTime() {
   std::tm t{};

@@ -8,6 +8,7 @@ namespace {
 
 using services::linuxmachine::kTicksPerDay;
 using services::linuxmachine::msToNextTick;
+using services::linuxmachine::ticksAfter;
 using services::linuxmachine::ticksAt;
 
 constexpr int64_t kSecond = 1'000'000'000;
@@ -27,6 +28,26 @@ TEST(LinuxTicks, CountFromMidnightAtThePcRate) {
       {86400 * kSecond - 1, kTicksPerDay - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ticksAt(c.nanos), c.ticks) << c.nanos;
+}
+
+// The count goes on from the time of day the door started, by the elapsed
+// time of the monotonic clock alone: no reading of the wall clock can move it.
+TEST(LinuxTicks, CountGoesOnFromTheStartByTheElapsedTimeAndWrapsAfterADay) {
+  constexpr int64_t kHour = 3600 * kSecond;
+  struct Case {
+    int64_t start, elapsed;
+    int32_t ticks;
+  };
+  const Case cases[] = {
+      {10 * kHour, 0, 655'433},
+      {10 * kHour, kSecond, 655'451},
+      {10 * kHour, 2 * kHour, 786'520},              // noon, however the wall clock was set meanwhile
+      {23 * kHour, kHour - 1, kTicksPerDay - 1},     // the last moment of the day
+      {23 * kHour, kHour, 0},                        // midnight: the count starts again
+      {23 * kHour, 2 * kHour, 65'543},
+      {10 * kHour, 24 * kHour, 655'433},             // a whole day later: the same count
+  };
+  for (const Case& c : cases) EXPECT_EQ(ticksAfter(c.start, c.elapsed), c.ticks) << c.start << " + " << c.elapsed;
 }
 
 TEST(LinuxTicks, DayHasTheBiosCountAndTheNextTickIsNeverNow) {

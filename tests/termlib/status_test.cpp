@@ -111,6 +111,24 @@ TEST_F(Status, ACallAcrossMidnightKeepsItsMinutes) {
   EXPECT_EQ(tick(), 0) << "and ends at its limit";
 }
 
+// The door counts its time on a clock of its own: setting the wall clock (by
+// hand, by NTP, or a change to or from daylight-saving time) moves the dates
+// of the log, never the caller's minutes.
+TEST_F(Status, AStepOfTheWallClockLeavesTheTimeLeftUnchanged) {
+  scripted::advance(5 * kMinute);
+  EXPECT_EQ(tick(), -1);
+  EXPECT_EQ(timeField(), " 25 min.");
+  for (int hour : {11, 9, 23}) {  // an hour ahead, two back, then late in the day
+    scripted::setLocalTime(services::DateTime{2026, 12, 23, hour, 5, 0, 0});
+    EXPECT_EQ(tick(), -1);
+    EXPECT_EQ(timeField(), " 25 min.") << "wall clock at " << hour;
+    EXPECT_EQ(termlib::MINUTESLEFT(), 25);
+  }
+  scripted::advance(kMinute);
+  EXPECT_EQ(tick(), -1);
+  EXPECT_EQ(timeField(), " 24 min.");
+}
+
 TEST_F(Status, ElapsedTicksCountADayOf1573032Ticks) {
   scripted::setTicks(100);
   lib.callStartTick = 1'573'000;
