@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "base/fatal.h"
-#include "services/linux_clock.h"
 #include "services/linux_signals.h"
 
 namespace services::linuxmachine {
@@ -206,6 +205,8 @@ void CallerLine::openDevice(const PortMapping& mapping, const LineSettings& sett
 }
 
 void CallerLine::close() {
+  if (open) flush();  // what the door sent before its end, as far as the line takes it now
+  dropUnsent();
   if (savedOut.valid) tcsetattr(savedOut.fd, TCSANOW, &savedOut.settings);
   if (savedIn.valid) tcsetattr(savedIn.fd, TCSANOW, &savedIn.settings);
   rememberForEmergency(kLineSlot, -1, nullptr, nullptr);
@@ -241,7 +242,7 @@ void CallerLine::pump() {
 }
 
 bool CallerLine::waiting() {
-  pump();
+  if (count == 0) pump();
   return count > 0;
 }
 
@@ -254,6 +255,7 @@ uint8_t CallerLine::read() {
 }
 
 void CallerLine::purge() {
+  flush();
   head = count = 0;
   if (!open || dead) return;
   if (isatty(in.original)) tcflush(in.original, TCIFLUSH);
@@ -288,39 +290,52 @@ void CallerLine::dtr(bool on) {
   ioctl(in.fd, on ? TIOCMBIS : TIOCMBIC, &bit);
 }
 
+void CallerLine::queue(const char* bytes, size_t n) { outgoing.append(bytes, n); }
+
 void CallerLine::send(const char* bytes, size_t n, bool dropWhileNoCarrier) {
-  size_t done = 0;
-  while (done < n && open && !dead) {
-    if (checkpoint) checkpoint();
-    const bool carrierDown = noCarrier();
-    if (carrierDown && dropWhileNoCarrier) return;
-    const ssize_t k = writeSome(out, bytes + done, n - done);
+  if (!open || dead || n == 0) return;
+  if (dropWhileNoCarrier && noCarrier()) return;
+  queue(bytes, n);
+  if (!backlogged()) return;
+  flush();
+  // A line whose far end is gone may only say so on the way in (an end of
+  // file behind the data): look there too while the door only sends.
+  if (count == 0) pump();
+}
+
+void CallerLine::flush() {
+  while (unsent() > 0 && open && !dead) {
+    const ssize_t k = writeSome(out, outgoing.data() + sentUpTo, unsent());
     if (k > 0) {
-      done += static_cast<size_t>(k);
+      sentUpTo += static_cast<size_t>(k);
       continue;
     }
     if (k < 0 && errno == EINTR) continue;
-    if (k < 0 && !isHardError(errno)) {
-      if (carrierDown) return;  // nobody will ever take these bytes
-      waitWritable();
-      continue;
+    if (k < 0 && isHardError(errno)) {
+      dead = true;  // EPIPE, EIO, ECONNRESET: the other side is gone
+      break;
     }
-    dead = true;  // EPIPE, EIO, ECONNRESET: the other side is gone
+    if (noCarrier()) dropUnsent();
+    break;
+  }
+  if (dead) dropUnsent();
+  if (sentUpTo == outgoing.size()) {
+    outgoing.clear();
+    sentUpTo = 0;
+  } else if (sentUpTo >= kSendBuffer) {
+    outgoing.erase(0, sentUpTo);
+    sentUpTo = 0;
   }
 }
 
-// Waits until the line can take more, one tick at most so that the carrier
-// and the signals are looked at again; meanwhile input keeps arriving.
-void CallerLine::waitWritable() {
-  pollfd fds[2] = {{out.fd, POLLOUT, 0}, {inputFd(), POLLIN, 0}};
-  const int n = fds[1].fd >= 0 && fds[1].fd != fds[0].fd ? 2 : 1;
-  if (n == 1 && fds[1].fd == fds[0].fd) fds[0].events |= POLLIN;
-  if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(msToNextTick())) <= 0) return;
-  if ((fds[0].revents & POLLNVAL) != 0) dead = true;
-  if ((fds[0].revents & POLLIN) != 0 || (n == 2 && (fds[1].revents & (POLLIN | POLLHUP)) != 0)) pump();
+void CallerLine::dropUnsent() {
+  outgoing.clear();
+  sentUpTo = 0;
 }
 
 int CallerLine::inputFd() const { return open && !dead && count < kReceiveBuffer ? in.fd : -1; }
+
+int CallerLine::outputFd() const { return open && !dead && unsent() > 0 ? out.fd : -1; }
 
 bool CallerLine::usesDevice(dev_t device) const {
   if (!open || device == 0) return false;

@@ -1,14 +1,16 @@
 // The caller's line on Linux: standard input and output by default (a
 // pseudo-terminal, a socket or a pipe), or a serial device from the ports
 // file. A terminal is put into raw mode for the call and restored after.
-// Received bytes go into a bounded buffer; sending waits (poll) while the
-// peer is slow and never while the carrier is down.
+// Received bytes go into a bounded ring; bytes to send are gathered in a
+// bounded buffer and written in large writes. Nothing here waits: the
+// machine polls the descriptors this line names.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "services/linux_ports.h"
 #include "services/machine.h"
@@ -16,6 +18,9 @@
 namespace services::linuxmachine {
 
 constexpr size_t kReceiveBuffer = 4096;
+// Output gathered before a write. The sender waits (in the library, where the
+// status tick keeps running) while this much or more has not gone out.
+constexpr size_t kSendBuffer = 65536;
 
 // One direction of the line and how it can be used without blocking.
 struct Endpoint {
@@ -45,8 +50,9 @@ struct CallerLine {
   SavedTerminal savedIn, savedOut;
   uint8_t ring[kReceiveBuffer];
   size_t head = 0, count = 0;
-  // Called in every wait so that a request to end is taken there too.
-  void (*checkpoint)() = nullptr;
+  // Bytes to send, in order: those from `sentUpTo` on have not gone out yet.
+  std::string outgoing;
+  size_t sentUpTo = 0;
 
   // The line on two descriptors (standard input and output in the door).
   void openStreams(int inFd, int outFd);
@@ -56,22 +62,34 @@ struct CallerLine {
   void openDevice(const PortMapping& mapping, const LineSettings& settings);
   void close();  // puts the line back as it was; safe to repeat
 
-  void pump();   // takes whatever has arrived into the buffer
-  bool waiting();
+  void pump();     // takes whatever has arrived into the ring, as far as it has room
+  bool waiting();  // a received byte waits (reads the line only when the ring is empty)
   uint8_t read();
   void purge();
+  // Adds the bytes to the output; writes once a buffer's worth has gathered.
+  // Dropped at once while the carrier is down and dropWhileNoCarrier is set,
+  // and always on a dead line.
   void send(const char* bytes, size_t n, bool dropWhileNoCarrier);
+  // Writes what the line takes now, without waiting. On a line that takes
+  // nothing while its carrier is down the bytes are dropped: nobody will take them.
+  void flush();
+  size_t unsent() const { return outgoing.size() - sentUpTo; }
+  bool backlogged() const { return unsent() >= kSendBuffer; }
+  void dropUnsent();
   bool noCarrier();
   void dtr(bool on);
 
   // The descriptor to wait on for input; -1 when nothing more can come now.
   int inputFd() const;
+  // The descriptor to wait on until it takes more output; -1 when nothing waits to go out.
+  int outputFd() const;
   // Whether the line is (or is on) this terminal device.
   bool usesDevice(dev_t device) const;
 
  private:
-  void waitWritable();
+  // Every received byte enters the ring here, every byte to send the output here.
   void push(const uint8_t* bytes, size_t n);
+  void queue(const char* bytes, size_t n);
 };
 
 // Raw settings for a line: no echo, no line editing, no signal keys, no CR

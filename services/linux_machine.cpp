@@ -18,6 +18,8 @@ namespace services::linuxmachine {
 
 namespace {
 
+constexpr int64_t kLastBytesMs = 2000;  // how long the end waits for a line that takes nothing
+
 MachineState state;
 
 bool caller() { return state.callerKnown ? state.caller : state.line.open; }
@@ -34,6 +36,32 @@ bool emptyPoll() {
   }
   waitForInput(msToNextTick());
   return true;
+}
+
+bool inputPending() { return state.line.count > 0 || state.keys.hasKey(); }
+
+// The sysop's keys as the door's loops ask for them: read from the terminal
+// at most once a millisecond, since every blocking wait reads it anyway; so
+// a caller's flood costs no reads of the sysop's terminal here.
+void lookAtKeys() {
+  const int64_t now = monotonicMs();
+  if (now == state.keysLookedAt) return;
+  state.keysLookedAt = now;
+  pumpKeys();
+}
+
+// The last bytes of a call before the line is closed or its DTR dropped. A
+// line that takes nothing holds the end no longer than kLastBytesMs in all.
+void finishOutput() {
+  state.line.flush();
+  if (state.line.unsent() == 0) return;
+  if (state.lastBytesBy < 0) state.lastBytesBy = monotonicMs() + kLastBytesMs;
+  for (int64_t left; state.line.unsent() > 0 && (left = state.lastBytesBy - monotonicMs()) > 0;) {
+    const int64_t tick = msToNextTick();
+    pollOnce(left < tick ? left : tick);
+    checkpoint();
+  }
+  state.line.dropUnsent();
 }
 
 void restoreAll() {
@@ -107,7 +135,6 @@ class LinuxMachine final : public Machine {
       state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
     else
       state.line.openDevice(mapping, settings);
-    state.line.checkpoint = checkpoint;
     // Caller bytes never become local keys: no sysop terminal on the line's device.
     if (state.terminal.present() && state.line.usesDevice(state.terminal.device())) {
       state.terminal.forget();
@@ -116,7 +143,10 @@ class LinuxMachine final : public Machine {
       state.terminal.forget();  // chosen anew, now that the line is known
     }
   }
-  void lineClose() override { state.line.close(); }
+  void lineClose() override {
+    finishOutput();
+    state.line.close();
+  }
 
   bool lineWaiting() override {
     checkpoint();
@@ -132,13 +162,26 @@ class LinuxMachine final : public Machine {
     if (n > 0) activity();
     state.line.send(bytes, n, dropWhileNoCarrier);
   }
+  bool lineBacklogged() override {
+    checkpoint();
+    if (!state.line.backlogged()) return false;
+    // The line takes bytes slower than the door makes them: wait for it a
+    // tick at most, so that the library's status tick and carrier watch run.
+    presentScreen();
+    pollOnce(msToNextTick());
+    checkpoint();
+    return state.line.backlogged();
+  }
   void linePurge() override { state.line.purge(); }
   bool lineNoCarrier() override {
     checkpoint();
-    state.line.pump();
+    if (state.line.count == 0) state.line.pump();  // an end of file waits behind the bytes
     return state.line.noCarrier();
   }
-  void lineDtr(bool on) override { state.line.dtr(on); }
+  void lineDtr(bool on) override {
+    if (!on) finishOutput();  // a hang-up: what was sent goes out first
+    state.line.dtr(on);
+  }
 
   int16_t keyRead() override {
     if (!keyWaiting()) return 0;
@@ -147,7 +190,7 @@ class LinuxMachine final : public Machine {
   }
   bool keyWaiting() override {
     checkpoint();
-    pumpKeys();
+    lookAtKeys();
     if (state.keys.hasKey() || (emptyPoll() && state.keys.hasKey())) {
       activity();
       // A PC's Alt is still down at the next poll after the key: an Alt key
@@ -162,7 +205,7 @@ class LinuxMachine final : public Machine {
     return false;
   }
   bool altHeld() override {
-    pumpKeys();
+    lookAtKeys();
     const bool held = state.keys.hasKey() && state.keys.front().alt;
     if (held) state.altSeen = true;
     return held;
@@ -171,23 +214,19 @@ class LinuxMachine final : public Machine {
   int32_t ticks() override { return tickCount(); }
   void delayTicks(int n) override {
     activity();
+    state.line.flush();
     for (int i = 0; i < n; ++i) {
       const int32_t start = tickCount();
       do {
         checkpoint();
-        pollfd fds[2];
-        const nfds_t n = attachPollFds(fds);  // an attach is taken during a pause too
-        poll(fds, n, static_cast<int>(msToNextTick()));
-        serveAttach(fds, n);
+        pollOnce(msToNextTick());  // the line keeps taking what was sent; an attach is taken too
       } while (tickCount() == start);
     }
   }
   DateTime localTime() override { return localDateTime(); }
   void release() override {
     checkpoint();
-    state.line.pump();
-    pumpKeys();
-    if (state.line.count == 0 && !state.keys.hasKey()) waitForInput(msToNextTick());
+    waitForInput(msToNextTick());
     state.quiet = false;
   }
 
@@ -261,25 +300,41 @@ void presentScreen() {
   }
 }
 
-void waitForInput(int64_t limitMs) {
-  presentScreen();
-  pollfd fds[4];
+void pollOnce(int64_t timeoutMs) {
+  pollfd fds[5];
   nfds_t n = 0;
-  if (int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
-  const bool keyboard = state.terminal.taken && state.keys.room() > 0;
-  if (keyboard) fds[n++] = {state.terminal.fd, POLLIN, 0};
+  if (const int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
+  if (const int fd = state.line.outputFd(); fd >= 0) fds[n++] = {fd, POLLOUT, 0};
+  if (state.terminal.taken && state.keys.room() > 0) fds[n++] = {state.terminal.fd, POLLIN, 0};
   const nfds_t attach = n;
   n += attachPollFds(fds + attach);
-  int64_t timeout = limitMs;
-  if (state.keys.partial()) {
+  if (state.terminal.taken && state.keys.partial()) {
     const int64_t untilSettled = state.keys.deadline() - monotonicMs();
-    if (untilSettled < timeout) timeout = untilSettled < 0 ? 0 : untilSettled;
+    if (untilSettled < timeoutMs) timeoutMs = untilSettled < 0 ? 0 : untilSettled;
   }
-  poll(fds, n, static_cast<int>(timeout));
-  checkpoint();
+  poll(fds, n, static_cast<int>(timeoutMs));
   serveAttach(fds + attach, n - attach);
+  state.line.flush();
   state.line.pump();
-  pumpKeys();
+  if (state.terminal.taken) pumpKeys();
+}
+
+void waitForInput(int64_t limitMs) {
+  if (inputPending()) {
+    // Nothing to wait for. A flood is handled byte after byte without a
+    // pause; meanwhile the output and the sysop's screen keep up each millisecond.
+    const int64_t now = monotonicMs();
+    if (now != state.keptUpAt) {
+      state.keptUpAt = now;
+      state.line.flush();
+      presentScreen();
+    }
+    return;
+  }
+  state.line.flush();  // the caller's echo first, then the sysop's screen
+  presentScreen();
+  pollOnce(limitMs);
+  checkpoint();
 }
 
 void checkpoint() {

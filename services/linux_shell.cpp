@@ -3,7 +3,6 @@
 // keeps receiving; the shell never sees it. On a lent terminal the attach
 // command runs the shell, in the terminal's own session.
 #include <fcntl.h>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,18 +52,9 @@ std::string loginShell() {
 namespace {
 
 // One tick of waiting while a shell runs: the caller's bytes keep arriving
-// into the receive buffer, and another sysop is told the terminal is taken.
-void waitWhileShellRuns() {
-  MachineState& s = machineState();
-  pollfd fds[3];
-  nfds_t n = 0;
-  if (const int fd = s.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
-  const nfds_t attach = n;
-  n += attachPollFds(fds + attach);
-  poll(fds, n, static_cast<int>(msToNextTick()));
-  s.line.pump();
-  serveAttach(fds + attach, n - attach);
-}
+// into the receive buffer, what was sent keeps going out, and another sysop
+// is told the terminal is taken.
+void waitWhileShellRuns() { pollOnce(msToNextTick()); }
 
 void runLentShell() {
   machineState().terminal.release();
@@ -95,7 +85,8 @@ void runOwnShell() {
   const pid_t child = fork();
   if (child == 0) startShell(terminalFd, shell);
   if (child > 0) {
-    // Keep taking the caller's bytes into the receive buffer while waiting.
+    // Keep taking the caller's bytes into the receive buffer, and writing out
+    // what was sent, while waiting.
     bool hungUp = false;
     for (;;) {
       int status = 0;
@@ -129,6 +120,7 @@ void runOwnShell() {
 void runShell() {
   MachineState& s = machineState();
   if (!terminalReady()) return;
+  s.line.flush();  // the caller is told of the shell before it starts
   presentScreen();
   if (terminalLent())
     runLentShell();

@@ -38,6 +38,10 @@ struct MachineState {
   bool ending = false;       // on the way out: no more checkpoints
   AttachPoint attach;
   bool altSeen = false;      // a poll has seen the Alt key at the front held
+  // The end's last bytes are given up at this time (monotonic ms), once set.
+  int64_t lastBytesBy = -1;
+  int64_t keysLookedAt = -1;  // when a loop last had the sysop's terminal read
+  int64_t keptUpAt = -1;      // when a wait with input pending last wrote out and drew
   // The renderer's next frame and its output, kept to avoid allocations.
   Frame next;
   std::string drawing;
@@ -49,7 +53,13 @@ MachineState& machineState();
 bool terminalReady();             // decides the sysop's terminal when first needed
 void pumpKeys();
 void presentScreen();
-void waitForInput(int64_t limitMs);  // returns early on input or a signal
+// The one place the machine blocks: until the caller's line has bytes or can
+// take the ones waiting to go out, a sysop's key arrives, a signal comes, or
+// timeoutMs passes. Then whatever came is taken in and written out.
+void pollOnce(int64_t timeoutMs);
+// A wait for input: writes out what waits and blocks in pollOnce, but never
+// while received bytes or keys are already there to be handled.
+void waitForInput(int64_t limitMs);
 void checkpoint();                // ends the program when a signal asked for it
 void runShell();
 std::string loginShell();

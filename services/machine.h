@@ -29,9 +29,12 @@ class Machine {
   virtual void lineClose() = 0;
   virtual bool lineWaiting() = 0;                       // a received byte waits
   virtual uint8_t lineRead() = 0;                       // only after lineWaiting()
-  // Sends every byte in order; when dropWhileNoCarrier is set and the carrier
-  // is down it drops the bytes and returns at once.
+  // Takes every byte for sending, in order, without waiting; when
+  // dropWhileNoCarrier is set and the carrier is down it drops them.
   virtual void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) = 0;
+  // More bytes wait to go out than the output buffer holds: waits until the
+  // line takes some, a tick at most, then tells whether that is still so.
+  virtual bool lineBacklogged() = 0;
   virtual void linePurge() = 0;
   virtual bool lineNoCarrier() = 0;
   virtual void lineDtr(bool on) = 0;

@@ -89,6 +89,12 @@ struct DateTime {
 };
 DateTime localTime();
 
+// COMSEND never waits for the line: the bytes are gathered and written out
+// as the line takes them. While more wait than the output buffer holds this
+// is true, after waiting for the line a tick at most; the library loops on it
+// with its status tick, so a line that takes nothing cannot hold the call.
+bool outputBacklogged();
+
 // Whether a sysop terminal (local screen and keyboard) exists.
 bool hasSysopTerminal();
 

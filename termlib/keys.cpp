@@ -37,10 +37,6 @@ enum HotKey : int16_t {
 
 int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
 
-bool carrierGone() {
-  return lib.param[kitparam::watchCarrier] == 1 && services::COMNOCARRIER() != 0;
-}
-
 bool timeKeysAllowed() {
   return lib.param[kitparam::timeKeys] == 1 && lib.param[kitparam::minutesShown] != 0 &&
          !lib.clockPaused;
@@ -96,6 +92,10 @@ void runHotKey(int16_t key) {
 }
 
 }  // namespace
+
+bool carrierGone() {
+  return lib.param[kitparam::watchCarrier] == 1 && services::COMNOCARRIER() != 0;
+}
 
 std::string readLocalKey() {
   const int16_t code = services::KBDREAD();

@@ -14,6 +14,9 @@ void HOTKEYPOLL();
 void RESETIDLE();
 int16_t FIRSTCODE(const std::string& text);
 
+// Whether the carrier is watched (kit parameter 7) and gone.
+bool carrierGone();
+
 // One key from the sysop's keyboard without waiting, in the form GETKEY gives
 // it; the chat reads the sysop's side with it too.
 std::string readLocalKey();

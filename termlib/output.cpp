@@ -4,6 +4,8 @@
 
 #include "services/services.h"
 #include "termlib/emulator.h"
+#include "termlib/keys.h"
+#include "termlib/shutdown.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 
@@ -11,7 +13,16 @@ namespace termlib {
 
 void SENDTEXT(const std::string& text) {
   SENDDIRECT(text);
+  // A line that takes bytes slower than the door makes them (or none at all)
+  // is waited for here, where the time limit and the carrier watch still run.
+  while (services::outputBacklogged()) {
+    STATUSUPDATE(0);
+    if (carrierGone()) LOSTCARRIER();
+  }
   STATUSUPDATE(0);
+  // A caller gone while the door only sends (a picture, a long screen) ends
+  // the call here, not at the next wait for a key.
+  if (carrierGone()) LOSTCARRIER();
 }
 
 void SENDLINE(const std::string& text) { SENDTEXT(text + lib.lineEnd); }

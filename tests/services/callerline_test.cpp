@@ -1,6 +1,6 @@
 // The caller's line on real descriptors: a socket, a pipe, a terminal.
-// Sending waits for a slow peer but never for a dead one; receiving is
-// bounded; a terminal is raw for the call and given back after.
+// Output is gathered and written in large writes, never waits for a dead
+// peer; receiving is bounded; a terminal is raw for the call and given back after.
 #include <fcntl.h>
 #include <poll.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +21,7 @@ namespace {
 
 using services::linuxmachine::CallerLine;
 using services::linuxmachine::kReceiveBuffer;
+using services::linuxmachine::kSendBuffer;
 
 std::string pattern(size_t n) {
   std::string s(n, '\0');
@@ -41,7 +42,38 @@ class CallerLineTest : public testing::Test {
   std::unique_ptr<CallerLine> line = std::make_unique<CallerLine>();
 };
 
-TEST_F(CallerLineTest, SendWaitsForASlowPeerAndDeliversEveryByteInOrder) {
+// What the machine does while the library waits on a backlog: poll until the
+// line takes more, then write.
+void waitAndFlush(CallerLine& line) {
+  pollfd p{line.outputFd(), POLLOUT, 0};
+  poll(&p, 1, 1000);
+  line.flush();
+}
+
+TEST_F(CallerLineTest, SmallSendsAreGatheredUntilAFlushAndGoOutInOneWrite) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  line->openStreams(sv[1], sv[1]);
+  std::string sent;
+  for (int i = 0; i < 100; ++i) {
+    const std::string piece = "line " + std::to_string(i) + "\r\n";
+    line->send(piece.data(), piece.size(), true);
+    sent += piece;
+  }
+  EXPECT_EQ(line->unsent(), sent.size());
+  char buf[4096];
+  EXPECT_EQ(recv(sv[0], buf, sizeof buf, MSG_DONTWAIT), -1) << "nothing written before the flush";
+  line->flush();
+  EXPECT_EQ(line->unsent(), 0u);
+  EXPECT_EQ(line->outputFd(), -1);
+  const ssize_t n = recv(sv[0], buf, sizeof buf, MSG_DONTWAIT);
+  ASSERT_EQ(n, static_cast<ssize_t>(sent.size()));
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), sent);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST_F(CallerLineTest, ASlowPeerGetsEveryByteInOrderAndTheBacklogStaysBounded) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   line->openStreams(sv[1], sv[1]);
@@ -55,15 +87,23 @@ TEST_F(CallerLineTest, SendWaitsForASlowPeerAndDeliversEveryByteInOrder) {
       got.append(buf, static_cast<size_t>(n));
     }
   });
-  line->send(bytes.data(), bytes.size(), true);
+  constexpr size_t kPiece = 4096;  // as the door sends a picture
+  size_t most = 0;
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    line->send(bytes.data() + at, std::min(kPiece, bytes.size() - at), true);
+    most = std::max(most, line->unsent());
+    while (line->backlogged()) waitAndFlush(*line);
+  }
+  while (line->unsent() > 0) waitAndFlush(*line);
   peer.join();
   EXPECT_TRUE(got == bytes) << "got " << got.size() << " bytes";
+  EXPECT_LT(most, kSendBuffer + kPiece);
   EXPECT_FALSE(line->noCarrier());
   close(sv[0]);
   close(sv[1]);
 }
 
-TEST_F(CallerLineTest, SendToAClosedPipeReturnsAndTheCarrierIsGone) {
+TEST_F(CallerLineTest, SendToAClosedPipeFindsTheCarrierGone) {
   int toPeer[2];
   ASSERT_EQ(pipe(toPeer), 0);
   close(toPeer[0]);
@@ -71,9 +111,11 @@ TEST_F(CallerLineTest, SendToAClosedPipeReturnsAndTheCarrierIsGone) {
   ASSERT_EQ(pipe(fromPeer), 0);  // the input stays open and quiet
   line->openStreams(fromPeer[0], toPeer[1]);
   EXPECT_FALSE(line->noCarrier());
-  const std::string bytes = pattern(100000);
+  const std::string bytes = pattern(100000);  // a buffer's worth: written at once
   line->send(bytes.data(), bytes.size(), false);  // EPIPE, not SIGPIPE, not a hang
   EXPECT_TRUE(line->noCarrier());
+  EXPECT_EQ(line->unsent(), 0u);
+  EXPECT_EQ(line->outputFd(), -1);
   close(toPeer[1]);
   close(fromPeer[0]);
   close(fromPeer[1]);
@@ -93,11 +135,12 @@ TEST_F(CallerLineTest, HangUpSignalOnAFullLineDropsAtOnce) {
   services::linuxmachine::installSignals();
   raise(SIGHUP);
   EXPECT_TRUE(line->noCarrier());
-  const auto start = std::chrono::steady_clock::now();
   const std::string bytes = pattern(100000);
-  line->send(bytes.data(), bytes.size(), true);   // watch mode: dropped
+  line->send(bytes.data(), bytes.size(), true);  // watch mode: dropped
+  EXPECT_EQ(line->unsent(), 0u);
   line->send(bytes.data(), bytes.size(), false);  // no watch: nobody will take them either
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(line->unsent(), 0u);
+  EXPECT_FALSE(line->backlogged());
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH}) signal(sig, SIG_DFL);
   close(toPeer[0]);
   close(toPeer[1]);
@@ -120,6 +163,24 @@ TEST_F(CallerLineTest, ReceiveBufferIsBoundedAndKeepsTheOrder) {
   EXPECT_TRUE(got == flood) << got.size();
   close(sv[0]);
   close(sv[1]);
+}
+
+TEST_F(CallerLineTest, AHangUpBehindAFloodComesAfterEveryByteOfIt) {
+  int toDoor[2], fromDoor[2];
+  ASSERT_EQ(pipe(toDoor), 0);
+  ASSERT_EQ(pipe(fromDoor), 0);
+  line->openStreams(toDoor[0], fromDoor[1]);
+  const std::string flood = pattern(5 * kReceiveBuffer + 3);
+  ASSERT_EQ(write(toDoor[1], flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+  close(toDoor[1]);
+  std::string got;
+  while (line->waiting()) got += static_cast<char>(line->read());
+  EXPECT_TRUE(got == flood) << got.size() << " bytes: none is lost to the hang-up";
+  EXPECT_TRUE(line->noCarrier());
+  EXPECT_EQ(line->inputFd(), -1);
+  close(toDoor[0]);
+  close(fromDoor[0]);
+  close(fromDoor[1]);
 }
 
 TEST_F(CallerLineTest, PurgeDropsWhatWaitsAndEndOfFileIsNoCarrier) {

@@ -38,6 +38,8 @@ class ScriptedMachine final : public Machine {
   bool open = false;
   LineSettings opened;
   std::string sentBytes;
+  bool stuck = false;
+  std::string held;             // sent to a line that takes nothing
   std::vector<bool> dtr;
   bool sysop = true;
   std::string console;
@@ -90,7 +92,10 @@ class ScriptedMachine final : public Machine {
     open = true;
     opened = settings;
   }
-  void lineClose() override { open = false; }
+  void lineClose() override {
+    open = false;
+    held.clear();  // the end gives up what a stuck line never took
+  }
   bool lineWaiting() override {
     deliver();
     if (!received.empty()) return true;
@@ -105,7 +110,14 @@ class ScriptedMachine final : public Machine {
   }
   void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) override {
     if (!carrier && dropWhileNoCarrier) return;
-    sentBytes.append(bytes, n);
+    (stuck ? held : sentBytes).append(bytes, n);
+  }
+  bool lineBacklogged() override {
+    deliver();
+    if (!carrier) held.clear();  // nobody will take them
+    if (held.empty()) return false;
+    idlePoll(true);
+    return true;
   }
   void linePurge() override { received.clear(); }
   bool lineNoCarrier() override {
@@ -191,6 +203,13 @@ void callerBytes(const std::string& bytes, int32_t atTick) {
 }
 void dropCarrier(int32_t atTick) { machine.schedule(Event{atTick, Event::CarrierDrop, {0, false}, {}}); }
 const std::string& sent() { return machine.sentBytes; }
+void lineTakesNothing(bool stuck) {
+  machine.stuck = stuck;
+  if (stuck) return;
+  machine.sentBytes += machine.held;
+  machine.held.clear();
+}
+const std::string& unsent() { return machine.held; }
 void clearSent() { machine.sentBytes.clear(); }
 bool lineOpen() { return machine.open; }
 const LineSettings& lineSettings() { return machine.opened; }

@@ -36,6 +36,10 @@ void altKey(int16_t scan, int32_t atTick = -1);            // e.g. altKey(45) = 
 void callerBytes(const std::string& bytes, int32_t atTick = -1);
 void dropCarrier(int32_t atTick = -1);
 const std::string& sent();                    // every byte COMSEND let through
+// A line that takes nothing: what is sent from now on piles up unsent, and
+// each wait for the line to take it burns a tick. false lets it all through.
+void lineTakesNothing(bool stuck = true);
+const std::string& unsent();
 void clearSent();
 bool lineOpen();
 const LineSettings& lineSettings();           // what the last open of the line asked for

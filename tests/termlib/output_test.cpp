@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/scripted.h"
 #include "services/services.h"
@@ -10,6 +11,7 @@
 #include "termlib/emulator.h"
 #include "termlib/output.h"
 #include "termlib/state.h"
+#include "termlib/status.h"
 
 namespace {
 
@@ -128,11 +130,39 @@ TEST_F(Output, NewLinesAndBackspacesRepeatTheirText) {
   EXPECT_EQ(emu.row, 4);
 }
 
-TEST_F(Output, WithoutCarrierTheScreenStillShowsEverything) {
+TEST_F(Output, ACallerGoneWhileTheDoorOnlySendsEndsTheCallThere) {
   scripted::dropCarrier();
-  termlib::SENDTEXT("nobody hears");
+  EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("nobody hears"); }), 0);
   EXPECT_EQ(scripted::sent(), "");
-  EXPECT_EQ(rowText(1), "nobody hears");
+  EXPECT_EQ(rowText(1), "nobody hears") << "the sysop still sees the text";
+  EXPECT_TRUE(testlib::contains(scripted::row(25), messages[17]));
+  EXPECT_FALSE(scripted::lineOpen());
+}
+
+// The time limit runs out while the line takes nothing: the call ends as any
+// other, and the bytes the line never took are given up.
+TEST_F(Output, ALineThatTakesNothingStillEndsAtTheTimeLimit) {
+  scripted::lineTakesNothing();
+  const int32_t begin = scripted::now();
+  EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("held back"); }), 0);
+  EXPECT_GE(scripted::now() - begin, 30 * 1092 - 18);
+  EXPECT_LE(scripted::now() - begin, 30 * 1092 + 200);
+  EXPECT_EQ(scripted::sent(), "");
+  EXPECT_TRUE(testlib::contains(scripted::row(24), messages[18])) << "the time-up marker";
+  EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
+  EXPECT_FALSE(scripted::lineOpen());
+}
+
+TEST_F(Output, WhileTheLineTakesNothingTheStatusTickAndTheCarrierWatchRun) {
+  using termlib::lib;
+  lib.timeLimit = termlib::ELAPSEDTICKS() + 3 * 1092;  // the low-time warning after a minute
+  scripted::lineTakesNothing();
+  const int32_t begin = scripted::now();
+  scripted::dropCarrier(begin + 2 * 1092);
+  EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("held back"); }), 0);
+  EXPECT_TRUE(lib.timeWarned) << "the status tick ran while waiting";
+  EXPECT_TRUE(scripted::dtrChanges().empty()) << "a lost carrier, not a time-up";
+  EXPECT_LE(scripted::now() - begin, 2 * 1092 + 36);
 }
 
 class LocalOutput : public Output {
