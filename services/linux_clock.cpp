@@ -54,7 +54,9 @@ void startClock() {
 }
 
 int32_t ticksAt(int64_t nanos) {
-  const __int128 ticks = static_cast<__int128>(nanos) * 1193180 / (65536 * kNanosPerSecond);
+  // In microseconds the product stays within 64 bits, and the division by a
+  // constant is a multiplication: the door reads the count after every text.
+  const int64_t ticks = nanos / 1000 * 1193180 / (int64_t{65536} * 1'000'000);
   return ticks >= kTicksPerDay ? kTicksPerDay - 1 : static_cast<int32_t>(ticks);
 }
 
@@ -72,6 +74,12 @@ int64_t msToNextTick() {
 }
 
 int64_t monotonicMs() { return monotonicNanos() / 1'000'000; }
+
+int64_t coarseMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
 
 DateTime localDateTime() {
   std::tm t{};

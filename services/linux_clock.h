@@ -26,6 +26,9 @@ int32_t ticksAfter(int64_t startSinceMidnight, int64_t elapsed);
 // Milliseconds until the tick count changes next (at least 1).
 int64_t msToNextTick();
 int64_t monotonicMs();
+// The monotonic clock to the last few milliseconds, for what is only done
+// now and then while the door is busy: much cheaper to read.
+int64_t coarseMs();
 DateTime localDateTime();
 
 }  // namespace services::linuxmachine

@@ -34,7 +34,7 @@ bool emptyPoll() {
     state.quiet = true;
     return false;
   }
-  waitForInput(msToNextTick());
+  waitForInput(kUntilNextTick);
   return true;
 }
 
@@ -44,7 +44,11 @@ bool inputPending() { return state.line.count > 0 || state.keys.hasKey(); }
 // at most once a millisecond, since every blocking wait reads it anyway; so
 // a caller's flood costs no reads of the sysop's terminal here.
 void lookAtKeys() {
-  const int64_t now = monotonicMs();
+  if (!state.terminal.taken) {
+    pumpKeys();  // without a sysop's terminal this reads nothing
+    return;
+  }
+  const int64_t now = coarseMs();
   if (now == state.keysLookedAt) return;
   state.keysLookedAt = now;
   pumpKeys();
@@ -175,7 +179,8 @@ class LinuxMachine final : public Machine {
   void linePurge() override { state.line.purge(); }
   bool lineNoCarrier() override {
     checkpoint();
-    if (state.line.count == 0) state.line.pump();  // an end of file waits behind the bytes
+    // No read here: the door asks after every text it sends. An end of file
+    // is found where the line is read (every wait, every full buffer sent).
     return state.line.noCarrier();
   }
   void lineDtr(bool on) override {
@@ -226,7 +231,7 @@ class LinuxMachine final : public Machine {
   DateTime localTime() override { return localDateTime(); }
   void release() override {
     checkpoint();
-    waitForInput(msToNextTick());
+    waitForInput(kUntilNextTick);
     state.quiet = false;
   }
 
@@ -323,7 +328,7 @@ void waitForInput(int64_t limitMs) {
   if (inputPending()) {
     // Nothing to wait for. A flood is handled byte after byte without a
     // pause; meanwhile the output and the sysop's screen keep up each millisecond.
-    const int64_t now = monotonicMs();
+    const int64_t now = coarseMs();
     if (now != state.keptUpAt) {
       state.keptUpAt = now;
       state.line.flush();
@@ -333,7 +338,7 @@ void waitForInput(int64_t limitMs) {
   }
   state.line.flush();  // the caller's echo first, then the sysop's screen
   presentScreen();
-  pollOnce(limitMs);
+  pollOnce(limitMs == kUntilNextTick ? msToNextTick() : limitMs);
   checkpoint();
 }
 
@@ -350,6 +355,7 @@ void checkpoint() {
 }
 
 void install() {
+  startClock();  // the call's time counts from here
   useMachine(&machine);
   installSignals();
   base::SETFATALHANDLER(fatalReport);

@@ -59,6 +59,7 @@ void presentScreen();
 void pollOnce(int64_t timeoutMs);
 // A wait for input: writes out what waits and blocks in pollOnce, but never
 // while received bytes or keys are already there to be handled.
+constexpr int64_t kUntilNextTick = -1;
 void waitForInput(int64_t limitMs);
 void checkpoint();                // ends the program when a signal asked for it
 void runShell();
