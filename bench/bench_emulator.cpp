@@ -21,7 +21,6 @@
 
 #include <unistd.h>
 
-#include "base/cp437.h"
 #include "door/kittables.h"
 #include "services/services.h"
 #include "support/doortables.h"
@@ -31,9 +30,7 @@
 #include "termlib/startup.h"
 #include "termlib/state.h"
 
-#ifdef QUILL_HAVE_VTERM
-#include <vterm.h>
-#endif
+#include "vterm.h"
 
 namespace {
 
@@ -193,25 +190,9 @@ void EmulatorText(benchmark::State& state, int which) {
 }
 
 // ---------------------------------------------------------------------------
-// libvterm, given UTF-8: the high bytes as their CP437 glyphs, the low ones as
-// they are, since they are its control codes too.
+// libvterm
 
 #ifdef QUILL_HAVE_VTERM
-std::string forVterm(const std::string& picture) {
-  std::string out;
-  out.reserve(picture.size() * 2);
-  for (unsigned char b : picture) {
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      base::APPENDUTF8(out, base::CP437TOUNICODE(b));
-    }
-  }
-  return out;
-}
-
-void discardOutput(const char*, size_t, void*) {}
-
 void Vterm(benchmark::State& state, int which) {
   const PictureSet& set = pictureSet(which);
   if (set.pictures.empty()) {
@@ -219,16 +200,11 @@ void Vterm(benchmark::State& state, int which) {
     return;
   }
   std::vector<std::string> utf8;
-  for (const std::string& picture : set.pictures) utf8.push_back(forVterm(picture));
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  vterm_output_set_callback(vt, discardOutput, nullptr);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
+  for (const std::string& picture : set.pictures) utf8.push_back(benchvterm::forVterm(picture));
+  benchvterm::Screen screen;
   for (auto _ : state) {
-    for (const std::string& text : utf8) vterm_input_write(vt, text.data(), text.size());
+    for (const std::string& text : utf8) screen.feed(text);
   }
-  vterm_free(vt);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(set.bytes()));
 }

@@ -1,182 +1,214 @@
-// What waiting for a key costs the real door, and how soon a key shows.
-// The door runs in local mode on a pseudo-terminal of its own:
+// What waiting for a key costs the real door, how soon a key shows, and how
+// fast the caller's line runs.
+//
+// The sysop's side: the door in local mode on a pseudo-terminal of its own.
 //   - at the add-a-line question it polls GETKEY in a loop (no idle wait);
 //   - at the colour question it sits in the line editor's idle wait;
 //   - in the line editor each typed key is echoed on the screen.
+// The caller's side: the door as a BBS starts it, headless (no controlling
+// terminal) with DOOR.SYS for COM1 and the caller on its standard input and
+// output, as a pipe pair, a pseudo-terminal and a socket pair. In the line
+// editor: key to echo, a pasted line echoed whole, the CPU share while
+// waiting, and an Enter answered after a flood; then a multi-megabyte
+// picture end to end, next to libvterm on the very bytes the caller got.
+//
 // CPU share: the door's CPU time over 10 s of waiting, from the kernel's
-// accounting of the child. Latency: from writing a key to the pty until its
-// echo arrives. Goals: under 1% of a core, under 5 ms.
+// accounting of the child. Latency: from writing a key until its echo
+// arrives. Goals: under 1% of a core; on the sysop's side under 5 ms; on the
+// caller's line a median of 0.3 ms or less and a p99 of 1 ms or less, the
+// pasted line within 1 ms, the Enter within 1 s of the flood's end, and the
+// picture at least 3 times libvterm's rate.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/doorsys.h"
+#include "support/pty.h"
+#include "support/tempdir.h"
+#include "vterm.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testpty::CallerLine;
+using testpty::Options;
+using testpty::Process;
 
 constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr char kPicture[] = QUILL_SOURCE_DIR "/share/qugrn.ans";
 constexpr int kWaitSeconds = 10;
 constexpr int kEchoKeys = 200;
+constexpr size_t kFloodBytes = 10'000'000;
+constexpr size_t kPictureBytes = 8'000'000;
+constexpr int kPatience = 60000;  // ms; only bounds a hang
 
 double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The door in local mode in a fresh directory, on a 80x25 pty.
-class Door {
- public:
-  Door() {
-    char pattern[] = "/tmp/quill-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    std::filesystem::copy_file(kPicture, dir_ / "qugrn.ans");
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      execl(kDoor, kDoor, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+// Which side the bench types on and reads from.
+struct Side {
+  Process& door;
+  bool caller;
+  const std::string& output() const { return caller ? door.callerOutput() : door.sysopOutput(); }
+  void type(const std::string& keys) const { caller ? door.sendCaller(keys) : door.typeSysop(keys); }
+  bool wait(const std::function<bool(const std::string&)>& pred, int ms) const {
+    return caller ? door.waitCaller(pred, ms) : door.waitSysop(pred, ms);
   }
-  ~Door() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    close(master_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+  // Waits for text that arrives after `from`, searching only the new part,
+  // so that a long output is not searched again at every read.
+  bool waitText(const std::string& text, size_t from, int ms = kPatience) const {
+    size_t searched = from;
+    return wait(
+        [&](const std::string& out) {
+          const size_t at = out.find(text, searched);
+          if (at != std::string::npos) return true;
+          searched = std::max(from, out.size() > text.size() ? out.size() - text.size() : 0);
+          return false;
+        },
+        ms);
   }
-
-  void type(const std::string& keys) {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-      throw std::runtime_error("write to the door's terminal");
+  bool waitMore(size_t from, int ms) const {
+    return wait([&](const std::string& out) { return out.size() > from; }, ms);
   }
-
-  // Reads for up to ms; returns as soon as `text` has arrived after `from`.
-  bool waitFor(const std::string& text, int ms, size_t from = 0) {
-    const auto start = Clock::now();
-    for (;;) {
-      if (out_.find(text, from) != std::string::npos) return true;
-      const double left = ms - msSince(start);
-      if (left <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left) + 1) > 0) drain();
-    }
-  }
-
   // Reads until nothing has come for quietMs: the door has settled.
-  void settle(int quietMs = 300) {
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, quietMs) <= 0) return;
-      drain();
+  void settle(int quietMs) const {
+    for (size_t seen = output().size();;) {
+      wait([](const std::string&) { return false; }, quietMs);
+      if (output().size() == seen) return;
+      seen = output().size();
     }
   }
-
-  // The door's CPU time in seconds, as the kernel counts it.
-  double cpuSeconds() const {
-    std::ifstream sched("/proc/" + std::to_string(pid_) + "/schedstat");
-    double ns = 0;
-    if (sched >> ns) return ns / 1e9;
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), {});
-    std::string rest = all.substr(all.rfind(')') + 2);
-    std::vector<std::string> fields;
-    for (size_t at = 0; at < rest.size();) {
-      const size_t space = rest.find(' ', at);
-      fields.push_back(rest.substr(at, space - at));
-      at = space == std::string::npos ? rest.size() : space + 1;
-    }
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    return (std::stod(fields.at(11)) + std::stod(fields.at(12))) / sysconf(_SC_CLK_TCK);
+  void expect(const std::string& text, const char* what) const {
+    if (!waitText(text, 0)) throw std::runtime_error(what);
+    settle(300);
   }
-
-  // CPU share (percent of one core) over `seconds` of waiting; the screen
-  // is read meanwhile so that the door never blocks on its output.
-  double cpuShare(int seconds) {
-    const double before = cpuSeconds();
-    const auto start = Clock::now();
-    while (msSince(start) < seconds * 1000.0) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) drain();
-    }
-    const double wall = msSince(start) / 1000.0;
-    const double share = 100.0 * (cpuSeconds() - before) / wall;
-    if (waitpid(pid_, nullptr, WNOHANG) != 0) throw std::runtime_error("the door ended while waiting");
-    return share;
-  }
-
-  size_t outputSize() const { return out_.size(); }
-  bool outputAfter(size_t from) const { return out_.size() > from; }
-
-  void drain() {
-    char buf[8192];
-    for (;;) {
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return;
-      out_.append(buf, static_cast<size_t>(n));
-    }
-  }
-
-  bool waitMore(size_t from, int ms) {
-    const auto start = Clock::now();
-    while (!outputAfter(from)) {
-      const double left = ms - msSince(start);
-      if (left <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left) + 1) > 0) drain();
-    }
-    return true;
-  }
-
- private:
-  std::filesystem::path dir_;
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string out_;
 };
 
-void atQuestion(Door& door) {
-  if (!door.waitFor("add a line?", 20000)) throw std::runtime_error("the door never asked");
-  door.settle();
+// A door directory of its own, removed afterwards.
+class DoorDir {
+ public:
+  DoorDir() { testsupport::writePicture(); }
+  std::string path() const { return dir_.path().string(); }
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+Options localDoor(const DoorDir& dir) {
+  Options o;
+  o.program = kDoor;
+  o.cwd = dir.path();
+  return o;
 }
 
-void atColourQuestion(Door& door) {
-  atQuestion(door);
-  door.type("y\r");
-  if (!door.waitFor("Choose a color", 20000)) throw std::runtime_error("no colour question");
-  door.settle();
+Options callerDoor(const DoorDir& dir, CallerLine line) {
+  testsupport::writeFile(dir.path() + "/DOOR.SYS", testsupport::doorSys("Bench Caller"));
+  Options o;
+  o.program = kDoor;
+  o.args = {"DOOR.SYS"};
+  o.cwd = dir.path();
+  o.sysopTerminal = false;
+  o.caller = line;
+  return o;
+}
+
+void atQuestion(const Side& s) { s.expect("add a line?", "the door never asked"); }
+
+void atColourQuestion(const Side& s) {
+  atQuestion(s);
+  s.type("y\r");
+  s.expect("Choose a color", "no colour question");
+}
+
+void atLineEditor(const Side& s) {
+  atColourQuestion(s);
+  s.type("c\r");
+  s.expect("Enter your line", "no line editor");
+}
+
+// The door's CPU time in seconds, as the kernel counts it.
+double cpuSeconds(pid_t pid) {
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  if (sched >> ns) return ns / 1e9;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), {});
+  std::string rest = all.substr(all.rfind(')') + 2);
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < rest.size();) {
+    const size_t space = rest.find(' ', at);
+    fields.push_back(rest.substr(at, space - at));
+    at = space == std::string::npos ? rest.size() : space + 1;
+  }
+  // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+  return (std::stod(fields.at(11)) + std::stod(fields.at(12))) / sysconf(_SC_CLK_TCK);
+}
+
+// CPU share (percent of one core) over `seconds` of waiting; the output is
+// read meanwhile so that the door never waits for its line.
+double cpuShare(const Side& s, int seconds) {
+  const double before = cpuSeconds(s.door.pid());
+  const auto start = Clock::now();
+  s.wait([](const std::string&) { return false; }, seconds * 1000);
+  const double wall = msSince(start) / 1000.0;
+  const double share = 100.0 * (cpuSeconds(s.door.pid()) - before) / wall;
+  if (!s.door.running()) throw std::runtime_error("the door ended while waiting");
+  return share;
+}
+
+struct Spread {
+  double median = 0, p99 = 0, max = 0;
+};
+
+// A letter and a Backspace in turn in the line editor, so the line never fills.
+Spread keyToEcho(const Side& s) {
+  std::vector<double> ms;
+  for (int i = 0; i < kEchoKeys; ++i) {
+    const bool letter = i % 2 == 0;
+    const size_t from = s.output().size();
+    const auto start = Clock::now();
+    s.type(letter ? "q" : "\x7f");
+    const bool echoed = letter ? s.waitText("q", from, 2000) : s.waitMore(from, 2000);
+    if (!echoed) throw std::runtime_error("a key was not echoed");
+    ms.push_back(msSince(start));
+    s.settle(5);  // the rest of the echo, so the next key starts clean
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()};
+}
+
+void report(benchmark::State& state, const Spread& echo) {
+  state.counters["echo_median_ms"] = echo.median;
+  state.counters["echo_p99_ms"] = echo.p99;
+  state.counters["echo_max_ms"] = echo.max;
 }
 
 void fail(benchmark::State& state, const std::exception& e) { state.SkipWithError(e.what()); }
 
+// ---------------------------------------------------------------------------
+// The sysop's side, in local mode
+
 // The door's CPU share while it waits where reach leaves it.
-void cpuWhileWaiting(benchmark::State& state, void (*reach)(Door&)) {
+void cpuWhileWaiting(benchmark::State& state, void (*reach)(const Side&)) {
   try {
-    Door door;
-    reach(door);
+    DoorDir dir;
+    Process door(localDoor(dir));
+    const Side s{door, false};
+    reach(s);
     double share = 0;
-    for (auto _ : state) share = door.cpuShare(kWaitSeconds);
+    for (auto _ : state) share = cpuShare(s, kWaitSeconds);
     state.counters["cpu_%_of_core"] = share;
   } catch (const std::exception& e) {
     fail(state, e);
@@ -186,31 +218,155 @@ void cpuWhileWaiting(benchmark::State& state, void (*reach)(Door&)) {
 void BM_KeyPollLoopCpu(benchmark::State& state) { cpuWhileWaiting(state, atQuestion); }
 void BM_IdleWaitCpu(benchmark::State& state) { cpuWhileWaiting(state, atColourQuestion); }
 
-// A letter and a Backspace in turn in the line editor, so the line never fills.
 void BM_KeyToEchoLatency(benchmark::State& state) {
   try {
-    Door door;
-    atColourQuestion(door);
-    door.type("c\r");
-    if (!door.waitFor("Enter your line", 20000)) throw std::runtime_error("no line editor");
-    door.settle();
-    std::vector<double> ms;
+    DoorDir dir;
+    Process door(localDoor(dir));
+    const Side s{door, false};
+    atLineEditor(s);
+    Spread echo;
+    for (auto _ : state) echo = keyToEcho(s);
+    report(state, echo);
+  } catch (const std::exception& e) {
+    fail(state, e);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The caller's line
+
+const std::string kPasted =
+    "The quick brown fox jumps over the lazy dog, then naps by the BBS for a while.";
+
+// A pasted line of 78 characters (the field's length) in one write, until
+// its last character is back; then Esc empties the field again.
+double pastedLine(const Side& s) {
+  if (kPasted.size() != 78) throw std::logic_error("the pasted line is not 78 characters");
+  const size_t from = s.output().size();
+  const auto start = Clock::now();
+  s.type(kPasted);
+  if (!s.waitText(kPasted, from, 10000)) throw std::runtime_error("the pasted line was not echoed");
+  const double ms = msSince(start);
+  std::string erased;
+  for (size_t i = 0; i < kPasted.size(); ++i) erased += "\b \b";
+  const size_t before = s.output().size();
+  s.type("\x1b");
+  if (!s.waitText(erased, before, 10000)) throw std::runtime_error("Esc did not empty the field");
+  s.settle(50);
+  return ms;
+}
+
+// 10 MB of letters: the field takes the first 78, the rest are ignored. Then
+// Enter, until the save question shows. Gives the time from the flood's end
+// (its last byte written) to the question, and the flood's rate.
+std::pair<double, double> enterAfterFlood(const Side& s) {
+  const std::string flood(kFloodBytes, 'x');
+  const auto start = Clock::now();
+  s.type(flood);
+  const double floodMs = msSince(start);
+  const size_t from = s.output().size();
+  const auto end = Clock::now();
+  s.type("\r");
+  if (!s.waitText("what you want to save?", from)) throw std::runtime_error("the Enter went unanswered");
+  return {msSince(end), kFloodBytes / 1e3 / floodMs};
+}
+
+struct LineFigures {
+  Spread echo;
+  double pasteMs = 0, cpu = 0, enterMs = 0, floodMBs = 0;
+  double doorMBs = 0, vtermMBs = 0;
+  bool measured = false, pictureMeasured = false;
+};
+std::map<std::string, LineFigures> figures;  // by the line's name, for the summary
+
+void BM_CallersLine(benchmark::State& state, const char* name, CallerLine line) {
+  try {
+    DoorDir dir;
+    Process door(callerDoor(dir, line));
+    const Side s{door, true};
+    atLineEditor(s);
+    LineFigures f;
     for (auto _ : state) {
-      for (int i = 0; i < kEchoKeys; ++i) {
-        const bool letter = i % 2 == 0;
-        const size_t from = door.outputSize();
-        const auto start = Clock::now();
-        door.type(letter ? "q" : "\x7f");
-        const bool echoed = letter ? door.waitFor("q", 2000, from) : door.waitMore(from, 2000);
-        if (!echoed) throw std::runtime_error("a key was not echoed");
-        ms.push_back(msSince(start));
-        door.settle(5);  // the rest of the echo, so the next key starts clean
-      }
+      f.echo = keyToEcho(s);
+      f.pasteMs = pastedLine(s);
+      f.cpu = cpuShare(s, kWaitSeconds);
+      std::tie(f.enterMs, f.floodMBs) = enterAfterFlood(s);
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
-    state.counters["max_ms"] = ms.back();
+    report(state, f.echo);
+    state.counters["paste_ms"] = f.pasteMs;
+    state.counters["cpu_%_of_core"] = f.cpu;
+    state.counters["enter_after_flood_ms"] = f.enterMs;
+    state.counters["flood_MB/s"] = f.floodMBs;
+    f.measured = true;
+    LineFigures& kept = figures[name];
+    f.pictureMeasured = kept.pictureMeasured;  // in case a filter ran the picture first
+    f.doorMBs = kept.doorMBs;
+    f.vtermMBs = kept.vtermMBs;
+    kept = f;
+  } catch (const std::exception& e) {
+    fail(state, e);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A multi-megabyte picture end to end
+
+// The shared art folder's pictures (each up to its Ctrl-Z) when it is there,
+// else the shipped picture, repeated to the size wanted.
+std::string bigPicture() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> pieces;
+  std::error_code error;
+  if (fs::is_directory(QUILL_ART_DIR, error)) {
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(QUILL_ART_DIR, error))
+      if (entry.is_regular_file() && entry.path().extension() != ".md") paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) pieces.push_back(testsupport::readFile(path.string()));
+  }
+  if (pieces.empty()) pieces.push_back(testsupport::readFile(QUILL_SOURCE_DIR "/share/qugrn.ans"));
+  for (std::string& piece : pieces) piece = piece.substr(0, piece.find('\x1a'));
+  std::string picture;
+  while (picture.size() < kPictureBytes)
+    for (const std::string& piece : pieces) picture += piece;
+  return picture;
+}
+
+// From the door's start until the question after the wall has arrived: the
+// bytes the caller got, over that time. libvterm gets the same bytes.
+void BM_PictureEndToEnd(benchmark::State& state, const char* name, CallerLine line) {
+  try {
+    static const std::string picture = bigPicture();
+    DoorDir dir;
+    testsupport::writeFile(dir.path() + "/qugrn.ans", picture);
+    double doorMs = 0;
+    std::string received;
+    for (auto _ : state) {
+      const auto start = Clock::now();
+      Process door(callerDoor(dir, line));
+      const Side s{door, true};
+      if (!s.waitText("add a line?", 0)) throw std::runtime_error("the wall never ended");
+      doorMs = msSince(start);
+      received = door.callerOutput();
+    }
+    double vtermMs = 0;
+#ifdef QUILL_HAVE_VTERM
+    const std::string utf8 = benchvterm::forVterm(received);
+    benchvterm::Screen screen;
+    const auto start = Clock::now();
+    screen.feed(utf8);
+    vtermMs = msSince(start);
+#endif
+    LineFigures& f = figures[name];
+    f.doorMBs = received.size() / 1e3 / doorMs;
+    f.vtermMBs = vtermMs > 0 ? received.size() / 1e3 / vtermMs : 0;
+    f.pictureMeasured = true;
+    state.counters["picture_MB"] = received.size() / 1e6;
+    state.counters["door_MB/s"] = f.doorMBs;
+    if (vtermMs > 0) {
+      state.counters["libvterm_MB/s"] = f.vtermMBs;
+      state.counters["ratio"] = f.doorMBs / f.vtermMBs;
+    }
   } catch (const std::exception& e) {
     fail(state, e);
   }
@@ -219,13 +375,54 @@ void BM_KeyToEchoLatency(benchmark::State& state) {
 BENCHMARK(BM_KeyPollLoopCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleWaitCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_KeyToEchoLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CallersLine, pipe, "pipe", CallerLine::pipes)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CallersLine, pty, "pty", CallerLine::pty)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CallersLine, socket, "socket", CallerLine::socketpair)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, pipe, "pipe", CallerLine::pipes)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, pty, "pty", CallerLine::pty)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, socket, "socket", CallerLine::socketpair)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void printSummary() {
+  std::printf("\nThe caller's line, against the goals:\n");
+  for (const auto& [name, f] : figures) {
+    if (f.measured) {
+      std::printf("%-6s key to echo median %.3f ms (goal <= 0.3: %s), p99 %.3f ms (goal <= 1: %s), max %.3f ms\n",
+                  name.c_str(), f.echo.median, verdict(f.echo.median <= 0.3), f.echo.p99,
+                  verdict(f.echo.p99 <= 1.0), f.echo.max);
+      std::printf("%-6s pasted 78 characters echoed in %.3f ms (goal <= 1: %s)\n", name.c_str(),
+                  f.pasteMs, verdict(f.pasteMs <= 1.0));
+      std::printf("%-6s Enter after a 10 MB flood answered in %.1f ms (goal <= 1000: %s); flood taken at %.0f MB/s\n",
+                  name.c_str(), f.enterMs, verdict(f.enterMs <= 1000.0), f.floodMBs);
+      std::printf("%-6s CPU while waiting %.3f%% of a core (goal < 1: %s)\n", name.c_str(), f.cpu,
+                  verdict(f.cpu < 1.0));
+    }
+    if (f.pictureMeasured && f.vtermMBs > 0) {
+      const double ratio = f.doorMBs / f.vtermMBs;
+      std::printf("%-6s picture end to end %.0f MB/s, libvterm %.0f MB/s, ratio %.1f (goal >= 3: %s)\n",
+                  name.c_str(), f.doorMBs, f.vtermMBs, ratio, verdict(ratio >= 3.0));
+    } else if (f.pictureMeasured) {
+      std::printf("%-6s picture end to end %.0f MB/s, libvterm not measured\n", name.c_str(), f.doorMBs);
+    }
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("Door waiting for a key: goal under 1%% of a core in both waits; key to echo under 5 ms.\n");
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("Door waiting for a key: goal under 1%% of a core in every wait; key to echo under 5 ms on\n"
+              "the sysop's side, median 0.3 ms and p99 1 ms on the caller's line. MB = 10^6 bytes.\n");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printSummary();
   return 0;
 }
