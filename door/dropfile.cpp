@@ -429,7 +429,10 @@ void READDROPFILE() {
   if (call.DROPTYPE != 0 && call.DROPREAD == 1) return;
 
   services::consoleClear();
-  services::consoleText("\r\nERROR: " + call.DROPPATH + " not found or BBS type not recognized.\r\n");
+  // The path as given: on a case-sensitive system the sysop must see which
+  // file the door looked for. A control byte in it shows as '?', so that it
+  // cannot steer the terminal or split the line in a BBS's log.
+  services::consoleText("\r\nERROR: " + termlib::visibleText(given) + " not found or BBS type not recognized.\r\n");
   services::exitProgram(0);
 }
 

@@ -1,6 +1,7 @@
 // quilbord: the oneliners door. The BBS starts it with the drop file's path;
 // the sysop may run it with --calls or --attach to reach the calls running.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,16 +9,35 @@
 #include "door/kittables.h"
 #include "door/log.h"
 #include "door/mainflow.h"
+#include "door/options.h"
 #include "door/sysopcommands.h"
 #include "services/linux_machine.h"
 #include "services/services.h"
 
+namespace {
+
+// The options end the program before it touches a file or the terminal.
+int answerOption(const door::DoorOptions& options) {
+  switch (options.request) {
+    case door::DoorRequest::help: std::fputs(door::usageText().c_str(), stdout); return 0;
+    case door::DoorRequest::version: std::fputs(door::versionText().c_str(), stdout); return 0;
+    case door::DoorRequest::badOption:
+    default: std::fputs(door::badOptionText(options.option).c_str(), stderr); return 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const std::optional<int> code = door::runSysopCommand(arguments)) return *code;
+  if (const door::DoorOptions options = door::readOptions(arguments);
+      options.request != door::DoorRequest::call)
+    return answerOption(options);
 
   services::linuxmachine::install();
   door::LOGFATALREPORTS();
+
   door::PREPARECALL(arguments);
   // The port the library will open, read as DOORSTART reads it.
   const std::string& portText = door::kit.msg[termlib::kitmessage::portNumber];

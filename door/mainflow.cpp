@@ -25,12 +25,27 @@ namespace {
 // run; "/LOCAL" is local mode too but keeps the drop file's user name.
 bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
 
+// The port the library will open, read as DOORSTART reads kit message 33.
+bool localCall() { return static_cast<int16_t>(services::TEXTTOLONG(call.COMPORT)) == 0; }
+
+// Local mode is the sysop's alone: without a terminal to show it on (under a
+// BBS, a drop file that names port 0) it would run for nobody until the time
+// limit, so it ends at once, before anything is logged.
+void refuseLocalModeWithoutTerminal() {
+  if (!localCall() || services::hasSysopTerminal()) return;
+  services::consoleText(
+      "quilbord: no terminal for local mode (started without a drop file, with /LOCAL, or with a "
+      "drop file that names port 0)\n");
+  services::exitProgram(1);
+}
+
 }  // namespace
 
 void PREPARECALL(const std::vector<std::string>& arguments) {
   call.commandLine = COMMANDLINE(arguments);
   READDROPFILE();
   if (call.DROPTYPE == kDoor32Type) services::handOverLine(handedLine());
+  refuseLocalModeWithoutTerminal();
   termlib::PROPERNAME(call.USERNAME);
   BUILDKITTABLES(termlib::DOSDCPROBE());
   const bool empty = commandLineEmpty();

@@ -8,6 +8,7 @@ namespace door {
 // Reads the drop file named by the arguments (or ends the program with its
 // error, exit code 0), puts the name into capitalised form, builds the kit
 // tables and logs the start of the call. Nothing reaches the caller yet.
+// Local mode without a sysop's terminal ends here with exit code 1.
 void PREPARECALL(const std::vector<std::string>& arguments);
 
 // Starts the library, runs the wall until the caller is done, shows the final

@@ -20,6 +20,10 @@ namespace termlib {
 namespace {
 
 constexpr int32_t kTicksPerUnit = 18;          // the idle timer counts 18 ticks as a second
+// A day in idle units, rounded (87,390.67 to 87,391): truncated, a wait
+// across midnight would come out 20 ticks short of the clock's real day
+// instead of within the 8 by which the day length differs from it.
+constexpr int32_t kUnitsPerDay = (kTicksPerDay + kTicksPerUnit / 2) / kTicksPerUnit;
 constexpr int32_t kTicksPerAdjustment = 1'080; // what Alt-minus and Alt-= move the clock by
 constexpr int32_t kWarningLead = 30;           // the warning comes this many units before the end
 constexpr int16_t kHangupPause = 54;           // ticks between the notice and the hang-up
@@ -142,7 +146,7 @@ int16_t IDLEWAIT() {
     lib.idleNow = unitsNow();
     STATUSUPDATE(0);
     // The tick counter restarts at midnight.
-    if (lib.idleNow < lib.idleStart) lib.idleNow += kTicksPerDay / kTicksPerUnit;
+    if (lib.idleNow < lib.idleStart) lib.idleNow += kUnitsPerDay;
     const int32_t idle = lib.idleNow - lib.idleStart;
     if (idle > lib.inactivityTimeout - kWarningLead && !warned) {
       SENDBELL();

@@ -26,7 +26,7 @@ void SYSOPSHELL() {
   STATUSUPDATE(1);
   STATUSUPDATE(0);
   placeLocalCursor(1, 1);
-  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellReturned]);
+  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellReturned] + lib.lineEnd);
   lib.shellActive = false;
 }
 

@@ -395,15 +395,27 @@ TEST_F(DropFile, MissingOrUnknownFileEndsTheProgramWithTheErrorAndCodeZero) {
   write("notes.txt", "hello\r\n");
   write("DOOR1.SYS", "COM1\r\n");
   write("DOOR2.SYS", "COM2\r\n");
-  for (const char* line : {"c:\\bbs\\door.sys", "notes.txt", "DOOR?.SYS", "  missing/ DOOR.SYS"}) {
+  // The path shows as given, without the leading blanks: the file was looked
+  // up by it, and on Linux its case matters.
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"c:\\bbs\\door.sys", "c:\\bbs\\door.sys"},
+      {"notes.txt", "notes.txt"},
+      {"DOOR?.SYS", "DOOR?.SYS"},
+      {"  missing/ DOOR.SYS", "missing/ DOOR.SYS"},
+      {"node\x1b[2J/door.sys", "node?[2J/door.sys"},  // no terminal codes from a path
+  };
+  for (const auto& c : cases) {
     for (const bool terminal : {true, false}) {
       services::scripted::install();
       services::scripted::setSysopTerminal(terminal);
       door::RESETCALL();
-      EXPECT_FALSE(read(line)) << line;
-      const std::string text = "\r\nERROR: " + door::call.DROPPATH + " not found or BBS type not recognized.\r\n";
+      EXPECT_FALSE(read(c.line)) << c.line;
+      const std::string text = std::string("\r\nERROR: ") + c.shown + " not found or BBS type not recognized.\r\n";
       // The sysop's terminal is cleared first (the form feed); standard error never is.
-      EXPECT_EQ(services::scripted::consoleOutput(), (terminal ? "\f" : "") + text) << line;
+      EXPECT_EQ(services::scripted::consoleOutput(), (terminal ? "\f" : "") + text) << c.line;
     }
   }
   EXPECT_EQ(door::call.DROPPATH, "MISSING/ DOOR.SYS");  // leading blanks go, the rest stays

@@ -137,7 +137,7 @@ TEST_F(MainFlow, TheLineADoor32HandsOverReachesTheServicesBeforeStartUpOpensIt) 
 TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
   EXPECT_EQ(exitCodeOf([] { door::PREPARECALL({"/bbs/node9/door.sys"}); }), 0);
   EXPECT_EQ(services::scripted::consoleOutput(),
-            "\f\r\nERROR: /BBS/NODE9/DOOR.SYS not found or BBS type not recognized.\r\n");
+            "\f\r\nERROR: /bbs/node9/door.sys not found or BBS type not recognized.\r\n");
   EXPECT_FALSE(fs::exists("quilbord.log"));
 }
 

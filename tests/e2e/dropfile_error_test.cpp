@@ -35,9 +35,9 @@ TEST(DropFileError, WithoutATerminalTheErrorGoesToStandardErrorAndTheExitCodeIsZ
     std::vector<std::string> args;
     std::string shown;
   } cases[] = {
-      {{"/bbs/node1/door.sys"}, "/BBS/NODE1/DOOR.SYS"},
-      {{"notes.txt"}, "NOTES.TXT"},
-      {{"door.sys", "extra"}, "DOOR.SYS EXTRA"},  // arguments joined with one blank
+      {{"/bbs/node1/door.sys"}, "/bbs/node1/door.sys"},  // as given: the case matters here
+      {{"notes.txt"}, "notes.txt"},
+      {{"door.sys", "extra"}, "door.sys extra"},  // arguments joined with one blank
   };
   for (const auto& c : cases) {
     Process p(door(dir.path(), c.args, false));
@@ -62,7 +62,7 @@ TEST(DropFileError, OnTheSysopsTerminalTheScreenIsClearedForTheErrorAndTheTermin
   screen.feed("\x1b[10;5Hwhat the sysop had on the screen");
   screen.feed(p.sysopOutput());
   for (int r = 1; r <= 25; ++r)
-    EXPECT_EQ(screen.row(r), r == 2 ? "ERROR: C:\\BBS\\DOOR.SYS not found or BBS type not recognized." : "")
+    EXPECT_EQ(screen.row(r), r == 2 ? "ERROR: c:\\bbs\\door.sys not found or BBS type not recognized." : "")
         << r << "\n" << screen.dump();
   EXPECT_TRUE(p.terminalRestored());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.log"));

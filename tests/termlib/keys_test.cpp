@@ -134,16 +134,18 @@ TEST_F(Keys, EveryWaitStartsItsOwnInactivityCount) {
 // The BIOS counter restarts at midnight; the wait must measure the real time.
 TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
   constexpr int32_t kBiosDay = 1'573'040;
+  // A day is 87,391 units (rounded): a truncated 87,390 would read the
+  // wait a unit short and miss the warning after 91 and a half units.
   const struct {
-    int32_t keyAfterUnits;
+    int32_t keyAfterTicks;
     bool warned;
-  } cases[] = {{80, false}, {100, true}};
+  } cases[] = {{80 * kUnit, false}, {91 * kUnit + 9, true}, {100 * kUnit, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.keyAfterUnits);
+    SCOPED_TRACE(c.keyAfterTicks);
     scripted::install(kBiosDay - 40 * kUnit);
     start();
     const int32_t begin = scripted::now();
-    scripted::callerBytes("k", begin + c.keyAfterUnits * kUnit);
+    scripted::callerBytes("k", begin + c.keyAfterTicks);
     EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
     EXPECT_LT(scripted::now() % kBiosDay, 70 * kUnit);  // the key came after midnight
     EXPECT_EQ(contains(scripted::sent(), messages[kitmessage::inactivityWarning]), c.warned);

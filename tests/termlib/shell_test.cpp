@@ -41,7 +41,7 @@ TEST_F(Shell, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
   EXPECT_EQ(heading.substr(0, 25), "Sysop DOS Shell Function:");
   EXPECT_EQ(hint.substr(0, 27), "Type EXIT to return to door");
   EXPECT_EQ(scripted::sent(), kCrLf + messages[kitmessage::shellNotice] + kCrLf + kCrLf +
-                                  messages[kitmessage::shellReturned] + kCrLf);
+                                  messages[kitmessage::shellReturned] + kCrLf + kCrLf);
   EXPECT_FALSE(lib.shellActive);
   EXPECT_TRUE(contains(scripted::row(25), "Jane Doe"));
   EXPECT_EQ(termlib::GETKEY(), "x");

@@ -1,0 +1,33 @@
+// quilbord's own options, read before anything else (after the sysop's
+// --calls and --attach, see sysopcommands.h): no drop file is named like an
+// option, so they never clash with a call. Every other command line is the
+// drop file's path, as the BBS wrote it.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace door {
+
+enum class DoorRequest {
+  call,       // no option: run the call (or local mode) from the command line
+  help,       // -h, --help: usage on standard output
+  version,    // -V, --version
+  badOption,  // an option the door does not know
+};
+
+struct DoorOptions {
+  DoorRequest request = DoorRequest::call;
+  std::string option;  // the option as given (the unknown one for badOption)
+};
+
+// The first option among the arguments decides; an argument is an option when
+// it starts with '-' and has more to it.
+DoorOptions readOptions(const std::vector<std::string>& arguments);
+
+// The texts of --help and --version, and the one-line error of an unknown
+// option (each with its line end).
+std::string usageText();
+std::string versionText();
+std::string badOptionText(const std::string& option);
+
+}  // namespace door
