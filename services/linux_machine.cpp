@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,14 @@ MachineState state;
 bool caller() { return state.callerKnown ? state.caller : state.line.open; }
 
 void activity() { state.quiet = false; }
+
+constexpr uint8_t kCtrlC = 0x03;
+
+// The terminal is raw, so Ctrl-C reaches us as a byte. In local mode the run
+// is the sysop's own and Ctrl-C ends it as SIGINT would; during a call (also
+// on a terminal lent to it) it is an ordinary key, and ending the call is
+// left to the hot keys.
+bool ctrlCEnds() { return !caller() && !terminalLent(); }
 
 // A poll that found nothing. The first one is free; one that follows it with
 // nothing happening in between is a waiting loop, so it blocks until input
@@ -274,6 +283,7 @@ void pumpKeys() {
         detachSysop();
         return;
       }
+      if (bytes[i] == kCtrlC && ctrlCEnds()) endProgram(128 + SIGINT);
       state.keys.feed(bytes[i], now);
     }
   }

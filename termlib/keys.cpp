@@ -109,6 +109,7 @@ std::string readLocalKey() {
 }
 
 std::string GETKEY() {
+  lib.timeWarningHeld = false;
   STATUSUPDATE(0);
   // A caller who drops at a question that polls here must not hold the node.
   if (carrierGone()) LOSTCARRIER();
@@ -120,6 +121,7 @@ std::string GETKEY() {
 }
 
 std::string WAITKEY() {
+  lib.timeWarningHeld = false;
   STATUSUPDATE(0);
   for (;;) {
     IDLEWAIT();
@@ -129,6 +131,7 @@ std::string WAITKEY() {
 }
 
 int16_t KEYREADY() {
+  lib.timeWarningHeld = false;
   HOTKEYPOLL();
   const int16_t remote = services::COMWAITING();
   int16_t local = 0;

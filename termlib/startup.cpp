@@ -102,6 +102,7 @@ void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& po
   clearLocalScreen();
   lib.msg = messages;
   lib.param = params;
+  lib.timeWarningHeld = true;
 
   lib.lastRow = lib.param[kitparam::windowRows];
   if (lib.lastRow > 24) {

@@ -29,6 +29,10 @@ struct Library {
   int32_t callStartTick = 0;
   int32_t timeLimit = 0;       // ticks from callStartTick
   bool timeWarned = false;
+  // From start-up until the door first asks for a key: every screen until
+  // then is wiped by the next clear, and a warning given there would never
+  // be seen. The first key read finds the caller looking at the wall.
+  bool timeWarningHeld = false;
   int16_t savedMinutes = 0;
 
   // Idle timer, in units of 18 ticks.

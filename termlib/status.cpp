@@ -52,7 +52,7 @@ void tick() {
   if (secondsLeft < -1) TIMEUP();
 
   const int16_t warnBelow = lib.param[kitparam::lowTimeSeconds];
-  if (warnBelow > 0 && secondsLeft < warnBelow && !lib.timeWarned) {
+  if (warnBelow > 0 && secondsLeft < warnBelow && !lib.timeWarned && !lib.timeWarningHeld) {
     SENDBELL();
     SENDDIRECT(lib.lineEnd + lib.msg[kitmessage::lowTimeWarning] + lib.lineEnd);
     lib.timeWarned = true;

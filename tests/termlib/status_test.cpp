@@ -8,6 +8,8 @@
 #include "support/scripted.h"
 #include "services/services.h"
 #include "started_library.h"
+#include "termlib/codes.h"
+#include "termlib/keys.h"
 #include "termlib/output.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
@@ -29,6 +31,7 @@ class Status : public testlib::StartedLibrary {
   void SetUp() override {
     StartedLibrary::SetUp();
     start();
+    termlib::GETKEY();  // the call is under way: the door has asked for its first key
   }
   static std::string timeField() { return scripted::row(25).substr(71, 8); }
   // The limit moved so that this many ticks are left from now.
@@ -77,6 +80,27 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
   leaveTicks(100);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(scripted::sent(), "") << "never a second warning, even after time was given back";
+}
+
+// Start-up and the first screens end in a clear, which would wipe a warning
+// given there before the caller could read it.
+TEST_F(Status, AWarningDueAtStartUpWaitsForTheFirstKeyReadAndComesOnce) {
+  messages[testlib::kitmessage::minutes] = "1";  // a one-minute call
+  termlib::RESETLIBRARY();
+  termlib::emu = termlib::Emulator{};
+  termlib::DOORSTART(messages, params, portMode, flowControl, irq);
+  termlib::CLEARSCREEN();
+  termlib::SENDTEXT("the wall");
+  EXPECT_EQ(testlib::countOf(scripted::sent(), kWarning), 0) << "held while the screens are drawn";
+  EXPECT_TRUE(scripted::sent().find('\x07') == std::string::npos) << "and so is its bell";
+  EXPECT_EQ(termlib::GETKEY(), "");
+  const std::string sent = scripted::sent();
+  ASSERT_GE(sent.size(), kWarning.size() + 5);
+  EXPECT_EQ(sent.substr(sent.size() - kWarning.size() - 5), "\x07\r\n" + kWarning + "\r\n")
+      << "after the wall";
+  EXPECT_EQ(tick(), -1);
+  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(testlib::countOf(scripted::sent(), kWarning), 1);
 }
 
 TEST_F(Status, NoWarningWhenTheThresholdIsZero) {
