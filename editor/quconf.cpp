@@ -92,6 +92,28 @@ std::string BANNER() {
          " by " + kMakerName + " " + kMakerSuffix;
 }
 
+std::string usageText() {
+  return "Usage: quconf\n"
+         "  or:  quconf OPTION\n"
+         "Edits the ten settings of the Quillboard door in quilbord.cfg, in the\n"
+         "current directory (the door's directory), at the sysop's terminal; Q saves\n"
+         "them and ends. A missing quilbord.cfg is first written with the defaults.\n"
+         "\n"
+         "  -h, --help     show this help and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "\n"
+         "Exit status: 0 after Q has saved; 1 on a file error, an unknown option, a\n"
+         "terminal smaller than 80x23 or no terminal at all; 128+N when ended by\n"
+         "signal N (nothing is saved then).\n"
+         "\n"
+         "Full documentation: man quconf\n";
+}
+
+std::string versionText() {
+  return std::string("quconf (") + kProductName + ") " + kVersionText + "\n" + "Copyright (C) " +
+         kReleaseYear + " " + kMakerName + " " + kMakerSuffix + "\n";
+}
+
 void QUCONF() {
   setColours(7, kBlack);
   clearScreen();

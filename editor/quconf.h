@@ -10,6 +10,10 @@ constexpr int kLeastRows = 23;
 // The one-line banner built from the product's fixed parts.
 std::string BANNER();
 
+// The texts of --help and --version (each line with its line end).
+std::string usageText();
+std::string versionText();
+
 // Banner, LOADCONFIG, then the menu until Q saves with SAVECONFIG; returns
 // after the save with the screen as it is.
 void QUCONF();

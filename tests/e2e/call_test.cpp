@@ -270,4 +270,34 @@ TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
                 "Debug: Program ended. Returned to BBS."}));
 }
 
+// A caller with a minute left hears the low-time warning's bell and reads its
+// text under the wall: it comes after the first wall is drawn, not before
+// the clear that would wipe it, and only once.
+TEST_F(Call, ACallerWithAMinuteLeftSeesTheLowTimeWarningUnderTheWall) {
+  testsupport::writePicture();
+  std::string doorsys = doorSys("short time");
+  const std::string thirty = "\r\n30\r\nGR\r\n";
+  doorsys.replace(doorsys.find(thirty), thirty.size(), "\r\n1\r\nGR\r\n");
+  writeFile("DOOR.SYS", doorsys);
+  const std::string kWarningText = "**** Warning: Less than 2 minutes remaining this call.";
+  Process p(caller(CallerLine::socketpair));
+  ASSERT_TRUE(p.waitCaller(
+      [&](const std::string& out) {
+        VtScreen screen;
+        screen.feedCp437(out);
+        bool shown = false;
+        for (int r = 19; r <= 25; ++r) shown = shown || screen.row(r).find(kWarningText) != std::string::npos;
+        return shown && screen.row(4).find("Welcome to Quillboard!") != std::string::npos &&
+               screen.row(18).find(kAddQuestion) != std::string::npos;
+      },
+      kWait))
+      << p.callerOutput();
+  const std::string& out = p.callerOutput();
+  EXPECT_LT(out.find(kAddQuestion), out.find(kWarningText)) << "the wall first";
+  EXPECT_NE(out.find("\x07\r\n\r\n" + kWarningText), std::string::npos) << "its bell just before it";
+  p.closeCaller();
+  EXPECT_EQ(p.waitExit(kWait).code, 0);
+  EXPECT_EQ(countOf(p.callerOutput(), kWarningText), 1);
+}
+
 }  // namespace

@@ -38,7 +38,8 @@ bool screenGivenBack(const std::string& out) {
 
 struct Ending {
   const char* what;
-  int signal;  // 0: the sysop declines and presses a key at the pause
+  int signal;  // 0: the sysop types the keys below
+  const char* keys;  // nullptr: declines and presses a key at the pause
   int code;
 };
 
@@ -59,6 +60,8 @@ TEST_P(SysopTerminal, IsRestoredInLocalMode) {
   ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
   if (e.signal != 0) {
     p.sendSignal(e.signal);
+  } else if (e.keys) {
+    p.typeSysop(e.keys);
   } else {
     p.typeSysop("\r");
     ASSERT_TRUE(p.waitSysopText("[Slap A Key]", kWait));
@@ -73,9 +76,12 @@ TEST_P(SysopTerminal, IsRestoredInLocalMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, SysopTerminal,
-    testing::Values(Ending{"normal_end", 0, 0}, Ending{"sigterm", SIGTERM, 128 + SIGTERM},
-                    Ending{"sigint", SIGINT, 128 + SIGINT},
-                    Ending{"sighup_the_terminal_went_away", SIGHUP, 128 + SIGHUP}),
+    testing::Values(Ending{"normal_end", 0, nullptr, 0},
+                    Ending{"sigterm", SIGTERM, nullptr, 128 + SIGTERM},
+                    Ending{"sigint", SIGINT, nullptr, 128 + SIGINT},
+                    // The terminal is raw: the door itself takes Ctrl-C as SIGINT.
+                    Ending{"ctrl_c_at_the_keyboard", 0, "\x03", 128 + SIGINT},
+                    Ending{"sighup_the_terminal_went_away", SIGHUP, nullptr, 128 + SIGHUP}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.what); });
 
 TEST(SysopTerminalAfterAFatalError, IsRestoredBeforeTheReport) {
@@ -115,6 +121,29 @@ TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
   EXPECT_EQ(now.c_lflag, was.c_lflag);
   EXPECT_EQ(now.c_iflag, was.c_iflag);
   EXPECT_EQ(now.c_oflag, was.c_oflag);
+}
+
+// Ctrl-C ends only the sysop's own run: during a call it is a key like any
+// other, and the call goes on until the sysop's Alt-X returns it to the BBS.
+TEST(BothTerminals, CtrlCAtTheSysopsKeyboardDuringACallEndsNothing) {
+  testsupport::TempDir dir;
+  testsupport::writePicture();
+  writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
+  Options o;
+  o.program = QUILL_BINARY_DIR "/quilbord";
+  o.args = {"DOOR.SYS"};
+  o.caller = CallerLine::socketpair;
+  Process p(o);
+  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
+  p.sendCaller("Y\r");  // to the colour question, where the hot keys work
+  ASSERT_TRUE(p.waitCallerText("Choose a color", kWait)) << p.callerOutput();
+  ASSERT_TRUE(p.waitSysopText("Choose a color", kWait)) << p.sysopOutput();
+  p.typeSysop("\x03");
+  p.typeSysop("\x1bx");
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 0) << "Alt-X, not Ctrl-C, ended it";
+  EXPECT_TRUE(p.terminalRestored());
 }
 
 TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack) {
