@@ -9,7 +9,7 @@ DEMO := $(RELEASE)/demo
 # a build keeps the folder it was configured with.
 ART := $(if $(QUILL_ART_DIR),-DQUILL_ART_DIR=$(abspath $(QUILL_ART_DIR)))
 
-.PHONY: all run test bench fuzz clean
+.PHONY: all run test bench fuzz deb clean
 
 all:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF
@@ -48,6 +48,11 @@ bench: all
 	cmake -S . -B $(RELEASE) -DQUILL_BENCH=ON $(ART)
 	cmake --build $(RELEASE) -j $(JOBS)
 	for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The Debian package of the release build: build/release/quillboard_<version>_<arch>.deb.
+deb: all
+	cd $(RELEASE) && cpack -G DEB
+	@ls $(RELEASE)/quillboard_*.deb
 
 clean:
 	rm -rf build

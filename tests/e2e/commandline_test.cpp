@@ -53,7 +53,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithCodeZeroAndUnknownOptionsF
   } cases[] = {
       {kDoor, {"--help"}, 0, "Usage: quilbord DROPFILE\n", ""},
       {kDoor, {"-h"}, 0, "Usage: quilbord DROPFILE\n", ""},
-      {kDoor, {"--version"}, 0, "quilbord (Quillboard) 1.0\nCopyright (C) 2006 Ferngate Development\n", ""},
+      // The door's version is the package's too.
+      {kDoor, {"--version"}, 0,
+       "quilbord (Quillboard) " QUILL_PROJECT_VERSION "\nCopyright (C) 2006 Ferngate Development\n", ""},
       {kDoor, {"-V"}, 0, "quilbord (Quillboard) 1.0\n", ""},
       {kDoor, {"DOOR.SYS", "--help"}, 0, "Usage: quilbord", ""},
       {kDoor, {"--bogus"}, 1, "", "quilbord: unknown option '--bogus' (see quilbord --help)\n"},
