@@ -90,6 +90,10 @@ TEST(CommandLine, TheHelpNamesTheOptionsAndTheExitCodes) {
     const std::string& help = p.callerOutput();
     for (const char* part : {"-h, --help", "-V, --version", "Exit status:", "man "})
       EXPECT_NE(help.find(part), std::string::npos) << program << ": " << part << "\n" << help;
+    if (program == std::string(kDoor)) {
+      for (const char* part : {"--calls", "--attach [ID]"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+    }
     for (size_t at = 0, end; at < help.size(); at = end + 1) {
       end = help.find('\n', at);
       ASSERT_NE(end, std::string::npos) << "every line ends";
