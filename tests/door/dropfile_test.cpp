@@ -404,8 +404,8 @@ TEST_F(DropFile, MissingOrUnknownFileEndsTheProgramWithTheErrorAndCodeZero) {
       {"c:\\bbs\\door.sys", "c:\\bbs\\door.sys"},
       {"notes.txt", "notes.txt"},
       {"DOOR?.SYS", "DOOR?.SYS"},
-      {"  missing/ DOOR.SYS", "missing/ DOOR.SYS"},
       {"node\x1b[2J/door.sys", "node?[2J/door.sys"},  // no terminal codes from a path
+      {"  missing/ DOOR.SYS", "missing/ DOOR.SYS"},  // the last: DROPPATH is looked at below
   };
   for (const auto& c : cases) {
     for (const bool terminal : {true, false}) {
