@@ -9,6 +9,7 @@
 #include "services/services.h"
 #include "started_library.h"
 #include "termlib/emulator.h"
+#include "termlib/keys.h"
 #include "termlib/output.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
@@ -155,6 +156,7 @@ TEST_F(Output, ALineThatTakesNothingStillEndsAtTheTimeLimit) {
 
 TEST_F(Output, WhileTheLineTakesNothingTheStatusTickAndTheCarrierWatchRun) {
   using termlib::lib;
+  termlib::GETKEY();  // the call is under way: the low-time warning is no longer held
   lib.timeLimit = termlib::ELAPSEDTICKS() + 3 * 1092;  // the low-time warning after a minute
   scripted::lineTakesNothing();
   const int32_t begin = scripted::now();
