@@ -30,45 +30,24 @@ bool sameLetters(const std::string& a, const char* b) {
   return i == a.size() && !b[i];
 }
 
-}  // namespace
-
-PortMapping findPort(const std::string& settings, int port) {
+// Calls line(name, value) for every line of the form NAME=value, both trimmed.
+template <typename Line>
+void eachSetting(const std::string& settings, Line line) {
   std::istringstream lines(settings);
-  std::string line;
-  PortMapping found;
-  while (std::getline(lines, line)) {
-    line = trimmed(line);
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
+  std::string text;
+  while (std::getline(lines, text)) {
+    text = trimmed(text);
+    if (text.empty() || text[0] == '#') continue;
+    const size_t eq = text.find('=');
     if (eq == std::string::npos) continue;
-    const std::string name = trimmed(line.substr(0, eq));
-    if (name.size() < 4 || !sameLetters(name.substr(0, 3), "COM")) continue;
-    const std::string digits = name.substr(3);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) continue;
-    if (std::stoi(digits) != port) continue;
-
-    std::istringstream words(line.substr(eq + 1));
-    PortMapping m;
-    if (!(words >> m.device)) continue;
-    std::string option;
-    while (words >> option) {
-      if (sameLetters(option, "IGNORE-CARRIER")) {
-        m.ignoreCarrier = true;
-      } else if (option.size() > 6 && sameLetters(option.substr(0, 6), "SPEED=")) {
-        const std::string value = option.substr(6);
-        if (value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
-          m.speed = std::stoi(value);
-      }
-    }
-    found = m;  // the last line for a port counts
+    line(trimmed(text.substr(0, eq)), text.substr(eq + 1));
   }
-  return found;
 }
 
-PortMapping lookUpPort(int port) {
+std::string readSettingsFile() {
   const int fd = base::openFile(kPortsFile, O_RDONLY);
   if (fd < 0) {
-    if (errno == ENOENT) return {};
+    if (errno == ENOENT) return "";
     base::FILEFAILURE(errno, kPortsFile);
   }
   base::OpenFile file{fd};
@@ -83,7 +62,50 @@ PortMapping lookUpPort(int port) {
     text.append(buffer, static_cast<size_t>(n));
   }
   file.close(kPortsFile);
-  return findPort(text, port);
+  return text;
 }
+
+}  // namespace
+
+PortMapping findPort(const std::string& settings, int port) {
+  PortMapping found;
+  eachSetting(settings, [&](const std::string& name, const std::string& value) {
+    if (name.size() < 4 || !sameLetters(name.substr(0, 3), "COM")) return;
+    const std::string digits = name.substr(3);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return;
+    if (std::stoi(digits) != port) return;
+
+    std::istringstream words(value);
+    PortMapping m;
+    if (!(words >> m.device)) return;
+    std::string option;
+    while (words >> option) {
+      if (sameLetters(option, "IGNORE-CARRIER")) {
+        m.ignoreCarrier = true;
+      } else if (option.size() > 6 && sameLetters(option.substr(0, 6), "SPEED=")) {
+        const std::string speed = option.substr(6);
+        if (speed.size() <= 9 && speed.find_first_not_of("0123456789") == std::string::npos)
+          m.speed = std::stoi(speed);
+      }
+    }
+    found = m;  // the last line for a port counts
+  });
+  return found;
+}
+
+SocketTelnet findSocketTelnet(const std::string& settings) {
+  SocketTelnet found = SocketTelnet::unsaid;
+  eachSetting(settings, [&](const std::string& name, const std::string& value) {
+    if (!sameLetters(name, "SOCKET")) return;
+    const std::string word = trimmed(value);
+    if (sameLetters(word, "TELNET")) found = SocketTelnet::telnet;  // the last line counts
+    if (sameLetters(word, "RAW")) found = SocketTelnet::raw;
+  });
+  return found;
+}
+
+PortMapping lookUpPort(int port) { return findPort(readSettingsFile(), port); }
+
+SocketTelnet lookUpSocketTelnet() { return findSocketTelnet(readSettingsFile()); }
 
 }  // namespace services::linuxmachine

@@ -5,9 +5,12 @@
 //   COM1=/dev/ttyS0
 //   COM2=/dev/ttyUSB0 ignore-carrier
 //   COM3=/dev/ttyS2 speed=57600
+//   SOCKET=RAW
 // "ignore-carrier" is for a device that does not report carrier detect;
 // "speed=N" sets the line's speed when the door opens it (without it the
-// speed is left as the BBS or the system set it). Blank lines, comments,
+// speed is left as the BBS or the system set it). "SOCKET=TELNET" or
+// "SOCKET=RAW" says whether a socket a DOOR32.SYS hands over carries telnet,
+// for BBS software the door's guess gets wrong. Blank lines, comments,
 // lines of another form and words not understood are passed over.
 #pragma once
 #include <cstdint>
@@ -26,8 +29,13 @@ struct PortMapping {
 // The mapping of one port in the text of a settings file.
 PortMapping findPort(const std::string& settings, int port);
 
-// Reads the settings file of the current directory; a missing file maps nothing.
-// A file that exists but cannot be read is a fatal error.
+// Whether a handed-over socket carries telnet, as the settings file says it.
+enum class SocketTelnet { unsaid, telnet, raw };
+SocketTelnet findSocketTelnet(const std::string& settings);
+
+// Read the settings file of the current directory; a missing file says
+// nothing. A file that exists but cannot be read is a fatal error.
 PortMapping lookUpPort(int port);
+SocketTelnet lookUpSocketTelnet();
 
 }  // namespace services::linuxmachine

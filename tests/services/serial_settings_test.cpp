@@ -61,6 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
                     PortCase{"empty_file", "", 1, "", false, 0}),
     [](const testing::TestParamInfo<PortCase>& info) { return std::string(info.param.what); });
 
+TEST(PortsFileSocket, SaysWhetherAHandedOverSocketCarriesTelnet) {
+  using services::linuxmachine::findSocketTelnet;
+  using services::linuxmachine::SocketTelnet;
+  const struct {
+    const char* file;
+    SocketTelnet want;
+  } cases[] = {
+      {"", SocketTelnet::unsaid},
+      {"COM1=/dev/ttyS0\n", SocketTelnet::unsaid},
+      {"SOCKET=TELNET\n", SocketTelnet::telnet},
+      {"  socket = raw  \r\n", SocketTelnet::raw},
+      {"socket=raw\nCOM1=/dev/ttyS0\nSocket=Telnet\n", SocketTelnet::telnet},  // the last line counts
+      {"# SOCKET=RAW\nSOCKET=binary\nSOCKET telnet\n", SocketTelnet::unsaid},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findSocketTelnet(c.file), c.want) << c.file;
+  // The word is no port mapping.
+  EXPECT_EQ(findPort("SOCKET=RAW\n", 0).device, "");
+}
+
 // A device as a BBS might leave it: cooked, 7E2 with hang-up on close.
 termios cookedDevice() {
   termios t{};
