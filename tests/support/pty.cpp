@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <netinet/in.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -25,6 +26,23 @@ namespace {
 
 [[noreturn]] void fail(const char* what) {
   throw std::runtime_error(std::string("testpty: ") + what + ": " + std::strerror(errno));
+}
+
+// A connected pair of TCP sockets over the loopback: [0] the caller's, [1] the child's.
+void tcpPair(int sv[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+    fail("tcp listener");
+  sv[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sv[0] < 0 || connect(sv[0], reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) fail("tcp connect");
+  sv[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (sv[1] < 0) fail("tcp accept");
+  close(listener);
 }
 
 void setNonBlocking(int fd) {
@@ -104,11 +122,16 @@ Process::Process(const Options& o) {
   switch (o.caller) {
     case CallerLine::none:
       break;
-    case CallerLine::socketpair: {
+    case CallerLine::socketpair:
+    case CallerLine::tcp: {
       int sv[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) fail("socketpair");
+      if (o.caller == CallerLine::tcp)
+        tcpPair(sv);
+      else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        fail("socketpair");
       callerRead_ = callerWrite_ = sv[0];
       childIn = childOut = sv[1];
+      if (o.callerDescriptor >= 0) handedCopy_ = sv[1];
       break;
     }
     case CallerLine::pipes: {
@@ -161,7 +184,13 @@ Process::Process(const Options& o) {
       dup2(o.caller == CallerLine::none ? outPipe[1] : childOut, 1);
       dup2(outPipe[1], 2);
     }
-    if (o.caller != CallerLine::none) {
+    if (handedCopy_ >= 0) {
+      dup2(devNull, 0);
+      dup2(devNull, 1);
+      // dup2 onto itself would keep close-on-exec: clear it.
+      if (childIn == o.callerDescriptor) fcntl(childIn, F_SETFD, 0);
+      else dup2(childIn, o.callerDescriptor);
+    } else if (o.caller != CallerLine::none) {
       dup2(childIn, 0);
       dup2(childOut, 1);
     }
@@ -178,7 +207,7 @@ Process::Process(const Options& o) {
     sysopFd_ = outPipe[0];
     closeFd(outPipe[1]);
   }
-  if (childIn >= 0 && childIn != callerSlave_) close(childIn);
+  if (childIn >= 0 && childIn != callerSlave_ && childIn != handedCopy_) close(childIn);
   if (childOut >= 0 && childOut != childIn && childOut != callerSlave_) close(childOut);
   setNonBlocking(sysopFd_);
   if (callerRead_ >= 0) setNonBlocking(callerRead_);
@@ -191,6 +220,7 @@ Process::~Process() {
     reap(true);
   }
   closeCaller();
+  closeFd(handedCopy_);
   closeFd(sysopFd_);
   closeFd(sysopSlave_);
 }
@@ -228,6 +258,12 @@ void Process::closeCaller() {
   closeFd(callerRead_);
   callerWrite_ = -1;
   closeFd(callerSlave_);
+}
+
+void Process::resetCaller() {
+  const linger now{1, 0};
+  if (setsockopt(callerRead_, SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) fail("SO_LINGER");
+  closeCaller();
 }
 
 void Process::closeSysop() {

@@ -17,6 +17,7 @@ enum class CallerLine {
   socketpair,  // one bidirectional socket
   pipes,       // a pipe in each direction
   pty,         // a second pseudo-terminal, set raw before the child starts (see callerRaw)
+  tcp,         // a TCP connection over the loopback, which the test can reset
 };
 
 struct Options {
@@ -30,6 +31,11 @@ struct Options {
   int rows = 25;
   int cols = 80;
   CallerLine caller = CallerLine::none;
+  // A socket caller (socketpair or tcp) only: >= 0 puts the child's side on
+  // this descriptor instead, with its standard input and output on
+  // /dev/null, as a BBS hands a socket over in DOOR32.SYS. The test keeps a
+  // copy of that side open, as the BBS does (handedCopy()).
+  int callerDescriptor = -1;
   // Caller on a pty only: false leaves its terminal in the default (cooked)
   // mode, as a BBS hands it over; true makes the caller's pty the child's
   // controlling terminal (needs sysopTerminal = false), as under BBS software.
@@ -65,6 +71,10 @@ class Process {
   void closeCaller();
   // Hangs up the sysop's terminal: the test closes both its sides.
   void closeSysop();
+  // Resets the caller's TCP connection (a close that sends RST).
+  void resetCaller();
+  // The test's copy of the side handed over on callerDescriptor; -1 without one.
+  int handedCopy() const { return handedCopy_; }
 
   // Reads whatever has arrived, without waiting.
   void pump();
@@ -118,6 +128,7 @@ class Process {
   int callerRead_ = -1;
   int callerWrite_ = -1;  // same as callerRead_ for a socket or pty
   int callerSlave_ = -1;  // the caller pty's slave, held like sysopSlave_
+  int handedCopy_ = -1;
   bool sysopEnd_ = false;   // nothing more can arrive on that side
   bool callerEnd_ = false;
   std::string sysop_;
