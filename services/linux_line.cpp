@@ -219,9 +219,22 @@ void CallerLine::close() {
   out = Endpoint{};
   open = false;
   serial = false;
+  telnetFilter.reset();
+}
+
+size_t CallerLine::telnetIn(const uint8_t* bytes, size_t n, uint8_t* data) {
+  n = telnet::receive(*telnetFilter, bytes, n, data);
+  outgoing += telnetFilter->replies;  // whole answers, after whole escaped output
+  telnetFilter->replies.clear();
+  return n;
 }
 
 void CallerLine::push(const uint8_t* bytes, size_t n) {
+  uint8_t data[kReceiveBuffer];
+  if (telnetFilter) {  // n is at most the ring's room, so it fits
+    n = telnetIn(bytes, n < sizeof data ? n : sizeof data, data);
+    bytes = data;
+  }
   for (size_t i = 0; i < n; ++i) ring[(head + count + i) % kReceiveBuffer] = bytes[i];
   count += n;
 }
@@ -264,6 +277,8 @@ void CallerLine::purge() {
     const ssize_t k = readSome(in, chunk, sizeof chunk);
     if (k > 0) {
       drained += static_cast<size_t>(k);
+      // Telnet commands among the bytes thrown away still count, and keep the filter in step.
+      if (telnetFilter) telnetIn(chunk, static_cast<size_t>(k), chunk);
       continue;
     }
     if (k == 0 || isHardError(errno)) dead = true;
@@ -290,7 +305,12 @@ void CallerLine::dtr(bool on) {
   ioctl(in.fd, on ? TIOCMBIS : TIOCMBIC, &bit);
 }
 
-void CallerLine::queue(const char* bytes, size_t n) { outgoing.append(bytes, n); }
+void CallerLine::queue(const char* bytes, size_t n) {
+  if (telnetFilter)
+    telnet::escape(bytes, n, outgoing);
+  else
+    outgoing.append(bytes, n);
+}
 
 void CallerLine::send(const char* bytes, size_t n, bool dropWhileNoCarrier) {
   if (!open || dead || n == 0) return;

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "services/linux_ports.h"
 #include "services/machine.h"
+#include "services/telnet.h"
 
 namespace services::linuxmachine {
 
@@ -47,6 +49,9 @@ struct CallerLine {
   bool serial = false;
   bool watchCarrierDetect = false;
   bool dead = false;  // end of file or a hard error: the carrier is gone
+  // Telnet on a handed-over socket: the caller's bytes pass through the
+  // filter on their way into the ring, and every 255 sent is doubled.
+  std::optional<telnet::Filter> telnetFilter;
   SavedTerminal savedIn, savedOut;
   uint8_t ring[kReceiveBuffer];
   size_t head = 0, count = 0;
@@ -90,6 +95,9 @@ struct CallerLine {
   // Every received byte enters the ring here, every byte to send the output here.
   void push(const uint8_t* bytes, size_t n);
   void queue(const char* bytes, size_t n);
+  // The telnet taken out of received bytes (data may be bytes itself); its
+  // answers join the output. Returns the count of data bytes.
+  size_t telnetIn(const uint8_t* bytes, size_t n, uint8_t* data);
 };
 
 // Raw settings for a line: no echo, no line editing, no signal keys, no CR

@@ -11,6 +11,7 @@
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "services/linux_clock.h"
+#include "services/linux_handover.h"
 #include "services/linux_signals.h"
 #include "services/linux_state.h"
 #include "services/machine.h"
@@ -143,11 +144,13 @@ void restoreAtExit() {
 class LinuxMachine final : public Machine {
  public:
   void lineOpen(int port, const LineSettings& settings) override {
-    const PortMapping mapping = lookUpPort(port);
-    if (mapping.device.empty())
-      state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
-    else
+    // A line the drop file handed over says where the caller is; else the port.
+    if (settings.handed)
+      openHanded(state.line, *settings.handed, settings, lookUpSocketTelnet());
+    else if (const PortMapping mapping = lookUpPort(port); !mapping.device.empty())
       state.line.openDevice(mapping, settings);
+    else
+      state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
     // Caller bytes never become local keys: no sysop terminal on the line's device.
     if (state.terminal.present() && state.line.usesDevice(state.terminal.device())) {
       state.terminal.forget();

@@ -136,8 +136,6 @@ size_t receive(Filter& f, const uint8_t* in, size_t n, uint8_t* out) {
 }
 
 void escape(const char* bytes, size_t n, std::string& out) {
-  out.clear();
-  out.reserve(n + n / 8);
   for (size_t i = 0; i < n; ++i) {
     out += bytes[i];
     if (static_cast<uint8_t>(bytes[i]) == kIac) out += bytes[i];

@@ -45,7 +45,7 @@ struct Filter {
 // are added to filter.replies. Returns the number of data bytes.
 size_t receive(Filter& filter, const uint8_t* in, size_t n, uint8_t* out);
 
-// The bytes to send for n bytes of the door's output: each 255 doubled.
+// Appends the bytes to send for n bytes of the door's output: each 255 doubled.
 void escape(const char* bytes, size_t n, std::string& out);
 
 }  // namespace services::telnet

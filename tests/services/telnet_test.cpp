@@ -111,9 +111,9 @@ TEST(TelnetFilter, OutputHasEvery255Doubled) {
       {"\r\n\0"s, "\r\n\0"s},
   };
   for (const auto& c : cases) {
-    std::string out = "left over";
+    std::string out = "queued ";
     services::telnet::escape(c.in.data(), c.in.size(), out);
-    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(out, "queued " + c.out);
   }
 }
 
