@@ -11,6 +11,8 @@ namespace services::linuxmachine {
 
 namespace {
 
+using Kind = HandedDescriptor::Kind;
+
 void sayNotALine(int fd) {
   const std::string text = "Quillboard: descriptor " + std::to_string(fd) +
                            " from the drop file is neither a socket nor a terminal;"
@@ -34,26 +36,28 @@ void setUpSerial(CallerLine& line, int fd, const LineSettings& settings) {
 
 }  // namespace
 
-void openHanded(CallerLine& line, const HandedLine& handed, const LineSettings& settings,
-                SocketTelnet word) {
-  const int fd = handed.handle;
+HandedDescriptor inspectHanded(const HandedLine& line) {
+  HandedDescriptor d{line, Kind::none};
   struct stat st{};
-  if (fd <= STDERR_FILENO || fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) {
+  const int fd = line.handle;
+  if (fd <= STDERR_FILENO || fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return d;
+  d.kind = S_ISSOCK(st.st_mode) ? Kind::socket : isatty(fd) ? Kind::terminal : Kind::other;
+  if (d.kind != Kind::other) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return d;
+}
+
+void openHanded(CallerLine& line, const HandedDescriptor& handed, const LineSettings& settings,
+                SocketTelnet word) {
+  const int fd = handed.line.handle;
+  if (handed.kind == Kind::none || handed.kind == Kind::other) {
+    if (handed.kind == Kind::other) sayNotALine(fd);
     line.openStreams(STDIN_FILENO, STDOUT_FILENO);
     return;
   }
-  const bool socket = S_ISSOCK(st.st_mode);
-  if (!socket && !isatty(fd)) {
-    sayNotALine(fd);
-    line.openStreams(STDIN_FILENO, STDOUT_FILENO);
-    return;
-  }
-  // Not passed on to the sysop's shell: the caller's connection stays the door's.
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
   line.openStreams(fd, fd);
-  const bool telnet = word == SocketTelnet::unsaid ? handed.telnet : word == SocketTelnet::telnet;
-  if (socket && telnet) line.telnetFilter.emplace();
-  if (!socket && handed.serial) setUpSerial(line, fd, settings);
+  const bool telnet = word == SocketTelnet::unsaid ? handed.line.telnet : word == SocketTelnet::telnet;
+  if (handed.kind == Kind::socket && telnet) line.telnetFilter.emplace();
+  if (handed.kind == Kind::terminal && handed.line.serial) setUpSerial(line, fd, settings);
 }
 
 }  // namespace services::linuxmachine

@@ -7,15 +7,30 @@
 
 namespace services::linuxmachine {
 
-// Opens the line on the handed-over descriptor. Standard input and output
-// serve instead for a handle below 0, one of the three standard descriptors,
-// or one that is not open; also for an open one that is neither a socket nor
-// a terminal, which is said on standard error. A terminal for a serial line
-// (comm type 1) is set up as a mapped device is, its carrier read from its
-// modem lines. Telnet runs on a socket only: as the ports file's word says,
-// else as the drop file's guess. The descriptor is never shut down or closed:
-// the BBS uses it again after the door.
-void openHanded(CallerLine& line, const HandedLine& handed, const LineSettings& settings,
+// What a handed-over descriptor was when the drop file named it.
+struct HandedDescriptor {
+  enum class Kind {
+    none,      // below 0, one of the three standard descriptors, or not open
+    socket,
+    terminal,
+    other,     // open, but neither
+  };
+  HandedLine line;
+  Kind kind = Kind::none;
+};
+
+// Looks at the descriptor at once, before the door opens any of its own that
+// could get the same number. A socket or terminal is kept from the sysop's
+// shell (close on exec).
+HandedDescriptor inspectHanded(const HandedLine& line);
+
+// Opens the line on the handed-over descriptor; on standard input and output
+// when it is none or other (other is said on standard error). A terminal for
+// a serial line (comm type 1) is set up as a mapped device is, its carrier
+// read from its modem lines. Telnet runs on a socket only: as the ports
+// file's word says, else as the drop file guessed. The descriptor is never
+// shut down or closed: the BBS uses it again after the door.
+void openHanded(CallerLine& line, const HandedDescriptor& handed, const LineSettings& settings,
                 SocketTelnet word);
 
 }  // namespace services::linuxmachine

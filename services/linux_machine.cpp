@@ -11,7 +11,6 @@
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "services/linux_clock.h"
-#include "services/linux_handover.h"
 #include "services/linux_signals.h"
 #include "services/linux_state.h"
 #include "services/machine.h"
@@ -145,8 +144,8 @@ class LinuxMachine final : public Machine {
  public:
   void lineOpen(int port, const LineSettings& settings) override {
     // A line the drop file handed over says where the caller is; else the port.
-    if (settings.handed)
-      openHanded(state.line, *settings.handed, settings, lookUpSocketTelnet());
+    if (state.handed)
+      openHanded(state.line, *state.handed, settings, lookUpSocketTelnet());
     else if (const PortMapping mapping = lookUpPort(port); !mapping.device.empty())
       state.line.openDevice(mapping, settings);
     else
@@ -163,6 +162,7 @@ class LinuxMachine final : public Machine {
     finishOutput();
     state.line.close();
   }
+  void lineHandOver(const HandedLine& line) override { state.handed = inspectHanded(line); }
 
   bool lineWaiting() override {
     checkpoint();

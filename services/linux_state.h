@@ -3,10 +3,12 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/keydecoder.h"
 #include "services/linux_attach.h"
+#include "services/linux_handover.h"
 #include "services/linux_line.h"
 #include "services/linux_terminal.h"
 
@@ -28,6 +30,7 @@ struct AttachPoint {
 
 struct MachineState {
   CallerLine line;
+  std::optional<HandedDescriptor> handed;  // the line a DOOR32.SYS handed over
   SysopTerminal terminal;
   base::KeyDecoder keys{kEscapeWaitMs, base::pcKeys};
   bool callerKnown = false;  // expectCaller() has spoken

@@ -17,7 +17,6 @@ struct LineSettings {
   int stopBits = 1;   // 2, anything else 1
   int32_t speed = 0;  // bit/s; 0 leaves the line as it was
   int flow = 0;       // 0 none, 1 XON/XOFF, 2 RTS/CTS, any other both
-  std::optional<HandedLine> handed;  // the line the BBS handed over, if it did
 };
 
 class Machine {
@@ -27,6 +26,8 @@ class Machine {
   // Caller's line. lineOpen() is never called for port 0 (the services keep "not open").
   virtual void lineOpen(int port, const LineSettings& settings) = 0;
   virtual void lineClose() = 0;
+  // The line a drop file hands over, for every lineOpen() after it.
+  virtual void lineHandOver(const HandedLine& line) = 0;
   virtual bool lineWaiting() = 0;                       // a received byte waits
   virtual uint8_t lineRead() = 0;                       // only after lineWaiting()
   // Takes every byte for sending, in order, without waiting; when

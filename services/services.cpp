@@ -20,7 +20,6 @@ struct State {
   bool cursorShown = true;
   bool portOpen = false;
   int16_t watchMode = 0;
-  std::optional<HandedLine> handed;
 
   // Text memory after a mode set: blanks in light grey on black.
   State() {
@@ -106,11 +105,11 @@ void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16
     state.portOpen = false;
     return;
   }
-  currentMachine().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow, state.handed});
+  currentMachine().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow});
   state.portOpen = true;
 }
 
-void handOverLine(const HandedLine& line) { state.handed = line; }
+void handOverLine(const HandedLine& line) { currentMachine().lineHandOver(line); }
 
 void COMCLOSE() {
   if (!state.portOpen) return;

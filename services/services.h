@@ -4,7 +4,6 @@
 // (the Linux machine, or the scripted machine of the tests).
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace services {
@@ -27,9 +26,12 @@ void COMPURGE();
 int16_t COMNOCARRIER();
 void COMDTR(int16_t on);
 
-// The caller's line as a DOOR32.SYS hands it over. Told before COMOPEN, it
-// replaces the choice by port number: the caller is on the descriptor when it
-// is an open socket or terminal, else on standard input and output.
+// The caller's line as a DOOR32.SYS hands it over. Told as soon as the drop
+// file is read, before the door opens descriptors of its own (the machine
+// looks at the descriptor then, so a number the door opens later is never
+// taken for the caller's). It replaces COMOPEN's choice by port number: the
+// caller is on the descriptor when it is an open socket or terminal, else on
+// standard input and output.
 struct HandedLine {
   int32_t handle = -1;  // below 0: none
   bool serial = false;  // comm type 1: a terminal's carrier is read from its modem lines

@@ -111,18 +111,14 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
   EXPECT_TRUE(services::scripted::sent().empty()) << "nothing reaches the caller before start-up";
 }
 
-TEST_F(MainFlow, TheLineADoor32HandsOverReachesTheServicesBeforeStartUpOpensIt) {
+TEST_F(MainFlow, TheLineADoor32HandsOverReachesTheServicesRightAfterTheDropFile) {
   write("door32.sys", "2\r\n5\r\n38400\r\nMagickaBBS\r\n3\r\nAnn Caller\r\nann\r\n10\r\n60\r\n1\r\n2\r\n");
   write("DOOR.SYS", kDoorSys);
   for (const char* file : {"door32.sys", "DOOR.SYS"}) {
     services::scripted::install();
     door::RESETCALL();
-    termlib::RESETLIBRARY();
     door::PREPARECALL({file});
-    int16_t portMode = 0, flow = 2, irq = 0;
-    termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flow, irq);
-    ASSERT_TRUE(services::scripted::lineOpen()) << file;
-    const auto& handed = services::scripted::lineSettings().handed;
+    const auto& handed = services::scripted::handedLine();
     if (std::string(file) == "DOOR.SYS") {
       EXPECT_FALSE(handed.has_value()) << "the port decides";
       continue;

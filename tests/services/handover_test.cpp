@@ -15,6 +15,7 @@ namespace {
 using services::HandedLine;
 using services::LineSettings;
 using services::linuxmachine::CallerLine;
+using services::linuxmachine::inspectHanded;
 using services::linuxmachine::openHanded;
 using services::linuxmachine::SocketTelnet;
 
@@ -53,14 +54,14 @@ TEST_F(Handover, ASocketCarriesTelnetAsTheDropFileGuessedUnlessThePortsFileSays)
       {true, SocketTelnet::raw, false},     {false, SocketTelnet::telnet, true},
   };
   for (const auto& c : cases) {
-    openHanded(line, HandedLine{sv[1], false, c.guess}, LineSettings{}, c.word);
+    openHanded(line, inspectHanded(HandedLine{sv[1], false, c.guess}), LineSettings{}, c.word);
     EXPECT_EQ(line.in.original, sv[1]);
     EXPECT_EQ(line.out.original, sv[1]);
     EXPECT_EQ(line.telnetFilter.has_value(), c.telnet);
     EXPECT_FALSE(line.serial);
     line.close();
     EXPECT_FALSE(line.telnetFilter.has_value());
-    EXPECT_GE(fcntl(sv[1], F_GETFD), 0) << "never closed by the door";
+    EXPECT_EQ(fcntl(sv[1], F_GETFD), FD_CLOEXEC) << "never closed by the door, kept from its shell";
   }
   close(sv[0]);
   close(sv[1]);
@@ -70,7 +71,7 @@ TEST_F(Handover, ATerminalNeverGetsTelnetAndIsASerialLineForCommType1) {
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   for (const bool serial : {false, true}) {
-    openHanded(line, HandedLine{slave, serial, true}, LineSettings{}, SocketTelnet::telnet);
+    openHanded(line, inspectHanded(HandedLine{slave, serial, true}), LineSettings{}, SocketTelnet::telnet);
     EXPECT_EQ(line.in.original, slave);
     EXPECT_FALSE(line.telnetFilter.has_value());
     EXPECT_EQ(line.serial, serial);
@@ -100,7 +101,7 @@ TEST_F(Handover, NoUsableDescriptorLeavesTheCallerOnStandardInputAndOutput) {
   };
   for (const auto& c : cases) {
     const std::string said = standardErrorOf(
-        [&] { openHanded(line, HandedLine{c.handle, false, true}, LineSettings{}, SocketTelnet::unsaid); });
+        [&] { openHanded(line, inspectHanded(HandedLine{c.handle, false, true}), LineSettings{}, SocketTelnet::unsaid); });
     EXPECT_EQ(line.in.original, STDIN_FILENO) << c.what;
     EXPECT_EQ(line.out.original, STDOUT_FILENO) << c.what;
     EXPECT_FALSE(line.telnetFilter.has_value()) << c.what;
@@ -113,6 +114,20 @@ TEST_F(Handover, NoUsableDescriptorLeavesTheCallerOnStandardInputAndOutput) {
     line.close();
   }
   close(file);
+}
+
+TEST_F(Handover, ANumberThatWasFreeWhenHandedOverIsNotTakenOnceTheDoorOpensIt) {
+  const int handle = 998;
+  ASSERT_LT(fcntl(handle, F_GETFD), 0);
+  const auto handed = inspectHanded(HandedLine{handle, false, true});
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(dup2(sv[1], handle), handle);  // a socket of the door's own gets the number
+  openHanded(line, handed, LineSettings{}, SocketTelnet::unsaid);
+  EXPECT_EQ(line.in.original, STDIN_FILENO);
+  EXPECT_FALSE(line.telnetFilter.has_value());
+  line.close();
+  for (int fd : {handle, sv[0], sv[1]}) close(fd);
 }
 
 }  // namespace

@@ -127,13 +127,13 @@ TEST(SerialDevice, RawEightNoneOneAndLocalWithoutHangUp) {
 
 TEST(SerialDevice, DataFormatAndSpeedWhenAskedFor) {
   termios t = cookedDevice();
-  makeSerial(t, LineSettings{7, 2, 2, 0, 0, {}}, 38400);
+  makeSerial(t, LineSettings{7, 2, 2, 0, 0}, 38400);
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
   EXPECT_EQ(t.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB));
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400));
   EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B38400));
-  makeSerial(t, LineSettings{8, 1, 1, 0, 0, {}}, 0);
+  makeSerial(t, LineSettings{8, 1, 1, 0, 0}, 0);
   EXPECT_EQ(t.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB | PARODD));
 }
 

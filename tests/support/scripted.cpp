@@ -36,7 +36,7 @@ class ScriptedMachine final : public Machine {
   std::deque<uint8_t> received;
   bool carrier = true;
   bool open = false;
-  LineSettings opened;
+  std::optional<HandedLine> handed;
   std::string sentBytes;
   bool stuck = false;
   std::string held;             // sent to a line that takes nothing
@@ -88,14 +88,12 @@ class ScriptedMachine final : public Machine {
     tick(1);
   }
 
-  void lineOpen(int, const LineSettings& settings) override {
-    open = true;
-    opened = settings;
-  }
+  void lineOpen(int, const LineSettings&) override { open = true; }
   void lineClose() override {
     open = false;
     held.clear();  // the end gives up what a stuck line never took
   }
+  void lineHandOver(const HandedLine& line) override { handed = line; }
   bool lineWaiting() override {
     deliver();
     if (!received.empty()) return true;
@@ -212,7 +210,7 @@ void lineTakesNothing(bool stuck) {
 const std::string& unsent() { return machine.held; }
 void clearSent() { machine.sentBytes.clear(); }
 bool lineOpen() { return machine.open; }
-const LineSettings& lineSettings() { return machine.opened; }
+const std::optional<HandedLine>& handedLine() { return machine.handed; }
 const std::vector<bool>& dtrChanges() { return machine.dtr; }
 
 void setSysopTerminal(bool present) { machine.sysop = present; }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ void lineTakesNothing(bool stuck = true);
 const std::string& unsent();
 void clearSent();
 bool lineOpen();
-const LineSettings& lineSettings();           // what the last open of the line asked for
+const std::optional<HandedLine>& handedLine();  // what the door handed over, if anything
 const std::vector<bool>& dtrChanges();        // each COMDTR, in order
 
 // Sysop's terminal.
