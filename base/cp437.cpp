@@ -54,9 +54,9 @@ std::array<std::pair<char32_t, uint8_t>, 256> buildReverse() {
 
 }  // namespace
 
-char32_t CP437TOUNICODE(uint8_t byte) { return kGlyph[byte]; }
+char32_t cp437ToUnicode(uint8_t byte) { return kGlyph[byte]; }
 
-int UNICODETOCP437(char32_t ch) {
+int unicodeToCp437(char32_t ch) {
   static const auto reverse = buildReverse();
   // Plain ASCII maps to itself, control codes included (keys such as Enter).
   if (ch < 128) return static_cast<int>(ch);
@@ -65,7 +65,7 @@ int UNICODETOCP437(char32_t ch) {
   return -1;
 }
 
-void APPENDUTF8(std::string& out, char32_t c) {
+void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {

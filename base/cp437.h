@@ -7,11 +7,11 @@
 namespace base {
 
 // The glyph of every byte, 1-31 and 127 included (0 shows as U+0000: a blank).
-char32_t CP437TOUNICODE(uint8_t byte);
+char32_t cp437ToUnicode(uint8_t byte);
 // The byte for a Unicode character; -1 when code page 437 has no such glyph.
 // Characters below 128 map to themselves.
-int UNICODETOCP437(char32_t ch);
+int unicodeToCp437(char32_t ch);
 
-void APPENDUTF8(std::string& out, char32_t ch);
+void appendUtf8(std::string& out, char32_t ch);
 
 }  // namespace base

@@ -19,7 +19,7 @@ FatalHandler handler = nullptr;
 
 }  // namespace
 
-std::string ERRORTEXT(int err) {
+std::string errorText(int err) {
   switch (err) {
     case ENOENT: return "File not found";
     case ENOTDIR: return "Path not found";
@@ -50,7 +50,7 @@ std::string ERRORTEXT(int err) {
   }
 }
 
-std::string FILEERRORTEXT(int err, const std::string& path) {
+std::string fileErrorText(int err, const std::string& path) {
   if (err == ENOENT) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return "File not found";  // the current directory exists
@@ -59,25 +59,25 @@ std::string FILEERRORTEXT(int err, const std::string& path) {
     if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "File not found";
     return "Path not found";
   }
-  return ERRORTEXT(err);
+  return errorText(err);
 }
 
-FatalHandler SETFATALHANDLER(FatalHandler h) {
+FatalHandler setFatalHandler(FatalHandler h) {
   const FatalHandler old = handler;
   handler = h;
   return old;
 }
 
-std::string FATALTEXT(const std::string& text, const std::string& file) {
+std::string fatalText(const std::string& text, const std::string& file) {
   return file.empty() ? text : text + " (" + file + ")";
 }
 
-void FATALERROR(const std::string& text, const std::string& file) {
-  const std::string report = FATALTEXT(text, file);
+void fatalError(const std::string& text, const std::string& file) {
+  const std::string report = fatalText(text, file);
   if (handler) handler(report);
   reportToStderr(report);  // a handler that returned does not keep the program alive
 }
 
-void FILEFAILURE(int err, const std::string& path) { FATALERROR(FILEERRORTEXT(err, path), path); }
+void fileFailure(int err, const std::string& path) { fatalError(fileErrorText(err, path), path); }
 
 }  // namespace base

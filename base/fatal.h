@@ -6,21 +6,21 @@
 namespace base {
 
 // Text for a system error number: "File not found", "Disk full", ...
-std::string ERRORTEXT(int err);
+std::string errorText(int err);
 
-// Text for a failed operation on path: as ERRORTEXT, except that a missing
+// Text for a failed operation on path: as errorText, except that a missing
 // file is "File not found" and a missing directory on its way "Path not found".
-std::string FILEERRORTEXT(int err, const std::string& path);
+std::string fileErrorText(int err, const std::string& path);
 
 // The report is the error text and the file it concerns, as the sysop will
 // look for it: "File not found (qugrn.ans)".
-std::string FATALTEXT(const std::string& text, const std::string& file);
+std::string fatalText(const std::string& text, const std::string& file);
 
-// Reports FATALTEXT(text, file) and ends the program with a non-zero exit code.
-[[noreturn]] void FATALERROR(const std::string& text, const std::string& file);
+// Reports fatalText(text, file) and ends the program with a non-zero exit code.
+[[noreturn]] void fatalError(const std::string& text, const std::string& file);
 
-// The report for a system error on path: FILEERRORTEXT and the path.
-[[noreturn]] void FILEFAILURE(int err, const std::string& path);
+// The report for a system error on path: fileErrorText and the path.
+[[noreturn]] void fileFailure(int err, const std::string& path);
 
 // The text when a file system refuses a record lock.
 constexpr char kNoLockingText[] = "File system does not support locking";
@@ -30,6 +30,6 @@ constexpr char kNoLockingText[] = "File system does not support locking";
 // standard error and exits with 1. Returns the handler it replaces, so a
 // program can add to the report (a log entry) and pass it on.
 using FatalHandler = void (*)(const std::string& report);
-FatalHandler SETFATALHANDLER(FatalHandler handler);
+FatalHandler setFatalHandler(FatalHandler handler);
 
 }  // namespace base

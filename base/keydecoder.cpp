@@ -345,7 +345,7 @@ int pcKeys(const KeyInput& in, Key out[2]) {
     case Kind::backTab: out[0] = {-15, false}; return 1;
     case Kind::keypad: out[0] = {ascii, false}; return 1;
     case Kind::character: {
-      const int code = UNICODETOCP437(in.value);
+      const int code = unicodeToCp437(in.value);
       // The pictures of Backspace, Tab, line feed, Enter and Escape stay
       // pictures: typed or pasted, they must not edit or end a line.
       if (code <= 0 || code == 8 || code == 9 || code == 10 || code == 13 || code == 27) return 0;

@@ -13,7 +13,7 @@ namespace base {
 
 namespace {
 
-[[noreturn]] void notRegular(const char* path) { FATALERROR("Path/File access error", path); }
+[[noreturn]] void notRegular(const char* path) { fatalError("Path/File access error", path); }
 
 // Catchable signals held back for as long as it lives.
 class SignalsHeld {
@@ -57,14 +57,14 @@ int openFile(const char* path, int flags) {
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     const int err = errno;
     ::close(fd);
-    FILEFAILURE(err, path);
+    fileFailure(err, path);
   }
   return fd;
 }
 
 int openRecordFile(const char* path) {
   const int fd = openFile(path, O_RDWR | O_CREAT);
-  if (fd < 0) FILEFAILURE(errno, path);
+  if (fd < 0) fileFailure(errno, path);
   return fd;
 }
 
@@ -79,8 +79,8 @@ void lockRecordFile(int fd, short type, const char* path) {
     // ENOLCK: no locks at all (an NFS mount without its lock service);
     // the others: a file system that will not lock this file.
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
-      FATALERROR(kNoLockingText, path);
-    FILEFAILURE(errno, path);
+      fatalError(kNoLockingText, path);
+    fileFailure(errno, path);
   }
 }
 
@@ -91,7 +91,7 @@ std::string readImage(int fd, std::size_t bytes, const char* path) {
     const ssize_t r = ::pread(fd, image.data() + got, bytes - got, static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      FILEFAILURE(errno, path);
+      fileFailure(errno, path);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
@@ -106,7 +106,7 @@ std::string recordAt(const std::string& image, int n, const char* path) {
   auto byte = [&](std::size_t at) -> char { return at < image.size() ? image[at] : '\0'; };
   const unsigned length = static_cast<unsigned char>(byte(base)) |
                           static_cast<unsigned char>(byte(base + 1)) << 8;
-  if (length > static_cast<unsigned>(kRecordTextMax)) FATALERROR("Bad record length", path);
+  if (length > static_cast<unsigned>(kRecordTextMax)) fatalError("Bad record length", path);
   std::string text(length, '\0');
   const std::size_t start = base + 2;
   if (start < image.size()) image.copy(text.data(), std::min<std::size_t>(length, image.size() - start), start);
@@ -114,7 +114,7 @@ std::string recordAt(const std::string& image, int n, const char* path) {
 }
 
 void putRecord(std::string& image, int n, const std::string& text, const char* path) {
-  if (text.size() > static_cast<std::size_t>(kRecordTextMax)) FATALERROR("Bad record length", path);
+  if (text.size() > static_cast<std::size_t>(kRecordTextMax)) fatalError("Bad record length", path);
   const std::size_t base = static_cast<std::size_t>(n - 1) * kRecordSize;
   if (image.size() < base + 2 + text.size()) image.resize(base + 2 + text.size(), '\0');
   image[base] = static_cast<char>(text.size() & 0xFF);
@@ -129,9 +129,9 @@ void storeImage(int fd, const std::string& image, const char* path) {
     const ssize_t w = ::pwrite(fd, image.data() + put, image.size() - put, static_cast<off_t>(put));
     if (w < 0) {
       if (errno == EINTR) continue;
-      FILEFAILURE(errno, path);
+      fileFailure(errno, path);
     }
-    if (w == 0) FILEFAILURE(ENOSPC, path);
+    if (w == 0) fileFailure(ENOSPC, path);
     put += static_cast<std::size_t>(w);
   }
 }
@@ -139,7 +139,7 @@ void storeImage(int fd, const std::string& image, const char* path) {
 void closeRecordFile(int fd, const char* path) {
   // A close interrupted by a signal has released the descriptor on Linux:
   // retrying could close another file, so EINTR counts as closed.
-  if (::close(fd) != 0 && errno != EINTR) FILEFAILURE(errno, path);
+  if (::close(fd) != 0 && errno != EINTR) fileFailure(errno, path);
 }
 
 void OpenFile::closeQuietly(int fd) { ::close(fd); }

@@ -1,6 +1,6 @@
 // Throughput of the local screen emulator over real pictures and pictures made
 // here (fed byte by byte through EMULATECHAR, and a picture at a time through
-// EMULATETEXT, the form LOCALTEXT uses), the same bytes through libvterm as an
+// emulateText, the form LOCALTEXT uses), the same bytes through libvterm as an
 // 80x25 screen, and the cost of one short SENDTEXT with its status tick on the
 // scripted machine.
 //
@@ -151,7 +151,7 @@ constexpr int kSets = 4;
 
 void startEmulator() {
   scripted::install();
-  termlib::RESETLIBRARY();
+  termlib::resetLibrary();
   termlib::lib.lastRow = 23;
   termlib::lib.avatarOn = 1;
   termlib::EMULATORINIT();
@@ -184,9 +184,9 @@ void Emulator(benchmark::State& state, int which) {
   });
 }
 
-// A picture at a time through EMULATETEXT, as LOCALTEXT sends it.
+// A picture at a time through emulateText, as LOCALTEXT sends it.
 void EmulatorText(benchmark::State& state, int which) {
-  feedPictures(state, which, [](const std::string& picture) { termlib::EMULATETEXT(picture); });
+  feedPictures(state, which, [](const std::string& picture) { termlib::emulateText(picture); });
 }
 
 // ---------------------------------------------------------------------------
@@ -215,7 +215,7 @@ void Vterm(benchmark::State& state, int which) {
 
 void SendText(benchmark::State& state) {
   scripted::install();
-  termlib::RESETLIBRARY();
+  termlib::resetLibrary();
   termlib::emu = termlib::Emulator{};
   testsupport::setTestCaller("60");
   testsupport::fillKitTables();
@@ -278,7 +278,7 @@ double megabytes(double perSecond) { return perSecond / 1e6; }
 void printComparison(const Summary& s, const std::string& set) {
   const auto theirs = s.rate.find("Vterm/" + set);
   const std::pair<const char*, std::string> forms[] = {{"EMULATECHAR", "Emulator/"},
-                                                       {"EMULATETEXT", "EmulatorText/"}};
+                                                       {"emulateText", "EmulatorText/"}};
   for (const auto& [form, prefix] : forms) {
     const auto ours = s.rate.find(prefix + set);
     if (ours == s.rate.end()) continue;  // skipped, or left out by a filter

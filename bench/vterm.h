@@ -19,7 +19,7 @@ inline std::string forVterm(const std::string& cp437) {
     if (b < 0x80) {
       out += static_cast<char>(b);
     } else {
-      base::APPENDUTF8(out, base::CP437TOUNICODE(b));
+      base::appendUtf8(out, base::cp437ToUnicode(b));
     }
   }
   return out;

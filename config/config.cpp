@@ -47,7 +47,7 @@ int openConfig() {
       if (errno != EACCES && errno != EPERM && errno != EROFS) break;
     }
   }
-  base::FILEFAILURE(firstError, kFile);
+  base::fileFailure(firstError, kFile);
 }
 
 // "Unused #" and n as a signed decimal with a blank for the plus sign.
@@ -55,7 +55,7 @@ std::string fillerText(int n) { return "Unused # " + std::to_string(n); }
 
 }  // namespace
 
-std::string& SETTING(int record) {
+std::string& setting(int record) {
   switch (record) {
     case 1: return settings.opening_line;
     case 2: return settings.exit_message;
@@ -68,7 +68,7 @@ std::string& SETTING(int record) {
     case 9: return settings.done_message;
     case 10: return settings.line_length;
   }
-  throw std::out_of_range("SETTING: record " + std::to_string(record));
+  throw std::out_of_range("setting: record " + std::to_string(record));
 }
 
 // The records both programs use: the ten settings and the filler.
@@ -82,7 +82,7 @@ void LOADCONFIG() {
     for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) base::putRecord(image, n, fillerText(n), kFile);
     base::storeImage(file.fd, image, kFile);
   }
-  for (int n = 1; n <= kSettingRecords; ++n) SETTING(n) = base::recordAt(image, n, kFile);
+  for (int n = 1; n <= kSettingRecords; ++n) setting(n) = base::recordAt(image, n, kFile);
   file.close(kFile);
 }
 
@@ -90,11 +90,11 @@ void SAVECONFIG() {
   base::OpenFile file{openConfig()};
   // The tails of records 1 to 10 and records 11 to 25 go back as they were.
   std::string image = base::readImage(file.fd, kImageBytes, kFile);
-  for (int n = 1; n <= kSettingRecords; ++n) base::putRecord(image, n, SETTING(n), kFile);
+  for (int n = 1; n <= kSettingRecords; ++n) base::putRecord(image, n, setting(n), kFile);
   base::storeImage(file.fd, image, kFile);
   file.close(kFile);
 }
 
-void RESETCONFIG() { settings = Settings{}; }
+void resetConfig() { settings = Settings{}; }
 
 }  // namespace config

@@ -21,7 +21,7 @@ struct Settings {
 extern Settings settings;
 
 // Setting of record n (1..10), for code that walks them in order.
-std::string& SETTING(int record);
+std::string& setting(int record);
 
 // Fills the settings from "quilbord.cfg" in the current directory, creating
 // the file with the defaults and the filler records when record 1 is empty.
@@ -31,6 +31,6 @@ void LOADCONFIG();
 void SAVECONFIG();
 
 // Back to empty settings (tests).
-void RESETCONFIG();
+void resetConfig();
 
 }  // namespace config

@@ -4,6 +4,6 @@ namespace door {
 
 CallState call;
 
-void RESETCALL() { call = CallState{}; }
+void resetCall() { call = CallState{}; }
 
 }  // namespace door

@@ -31,6 +31,6 @@ struct CallState {
 extern CallState call;
 
 // A fresh call state, as at program start (tests).
-void RESETCALL();
+void resetCall();
 
 }  // namespace door

@@ -93,7 +93,7 @@ std::optional<std::string> findOneFile(const std::string& path) {
 constexpr size_t kMostBytes = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
-[[noreturn]] void fileFailed(int err, const std::string& path) { base::FILEFAILURE(err, path); }
+[[noreturn]] void fileFailed(int err, const std::string& path) { base::fileFailure(err, path); }
 
 // Opened for reading only; other programs may go on reading and writing it.
 int openShared(const std::string& path) {
@@ -371,7 +371,7 @@ void setLocalMode() {
 
 }  // namespace
 
-std::string COMMANDLINE(const std::vector<std::string>& arguments) {
+std::string commandLineOf(const std::vector<std::string>& arguments) {
   std::string line;
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) line += ' ';
@@ -382,7 +382,7 @@ std::string COMMANDLINE(const std::vector<std::string>& arguments) {
 
 int16_t FEXIST(const std::string& path) { return findOneFile(path) ? 1 : 0; }
 
-int16_t DROPTYPEOF(const std::string& path) {
+int16_t dropTypeOf(const std::string& path) {
   // Every test that fits overrides the ones before it.
   int16_t type = -1;
   if (contains(path, "DORINFO")) type = 1;
@@ -420,7 +420,7 @@ void READDROPFILE() {
   }
 
   if (const auto file = findOneFile(given)) {
-    call.DROPTYPE = DROPTYPEOF(call.DROPPATH);
+    call.DROPTYPE = dropTypeOf(call.DROPPATH);
     if (call.DROPTYPE >= 1 && call.DROPTYPE <= kDoor32Type) {
       readDropFile(call.DROPTYPE, *file);
       call.DROPREAD = 1;

@@ -11,7 +11,7 @@ namespace door {
 
 // The program's arguments (without the program's own name) joined with single
 // blanks: the command-line text of a DOS program.
-std::string COMMANDLINE(const std::vector<std::string>& arguments);
+std::string commandLineOf(const std::vector<std::string>& arguments);
 
 // Fills the call state from call.commandLine and the drop file it names, or
 // shows the error on the sysop's console and ends the program with exit code 0.
@@ -25,7 +25,7 @@ int16_t FEXIST(const std::string& path);
 constexpr int16_t kDoor32Type = 9;
 
 // The drop-file type of an upper-cased path: 1..9, or -1 when none fits.
-int16_t DROPTYPEOF(const std::string& path);
+int16_t dropTypeOf(const std::string& path);
 
 // The caller's line a DOOR32.SYS names, for the services: its descriptor,
 // and telnet on a socket by default for comm type 2 except under Synchronet,

@@ -14,7 +14,7 @@ const std::string kFormFeed = "\f";
 
 }  // namespace
 
-void BUILDKITTABLES(int16_t dosdcProbe) {
+void buildKitTables(int16_t dosdcProbe) {
   namespace km = termlib::kitmessage;
   namespace kp = termlib::kitparam;
   auto& m = kit.msg;
@@ -74,12 +74,12 @@ void BUILDKITTABLES(int16_t dosdcProbe) {
   p[kp::releaseTimeSlices] = dosdcProbe == 1 ? 0 : 1;
 }
 
-std::string STATUSTITLE() {
+std::string statusTitleText() {
   const std::string title = product.PRODUCTNAME + " v" + product.VERSIONTEXT;
   const size_t pad = title.size() < 80 ? (80 - title.size()) / 2 : 0;
   return std::string(pad, ' ') + title;
 }
 
-void RESETKIT() { kit = KitTables{}; }
+void resetKit() { kit = KitTables{}; }
 
 }  // namespace door

@@ -21,13 +21,13 @@ extern KitTables kit;
 // Fills messages 1..37, then parameters 1..20, from the call state as it is
 // now. The status title and the status colour are left for the main flow,
 // which sets them once the product strings are known. dosdcProbe: what DOSDCPROBE returned.
-void BUILDKITTABLES(int16_t dosdcProbe);
+void buildKitTables(int16_t dosdcProbe);
 
 // The status line title: the product name and version, centred in 80 columns
 // by leading blanks. Needs SETPRODUCT first.
-std::string STATUSTITLE();
+std::string statusTitleText();
 
 // Empty tables again (tests).
-void RESETKIT();
+void resetKit();
 
 }  // namespace door

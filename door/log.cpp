@@ -36,13 +36,13 @@ void logThenShow(const std::string& report) {
 
 }  // namespace
 
-void LOGFATALREPORTS() {
-  const base::FatalHandler before = base::SETFATALHANDLER(logThenShow);
+void logFatalReports() {
+  const base::FatalHandler before = base::setFatalHandler(logThenShow);
   if (before != logThenShow) fatalLogging.shows = before;
   fatalLogging.taking.clear();
 }
 
-std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
+std::string logEntry(const std::string& text, const services::DateTime& when) {
   // Hundredths of 50 or more round up; the carry stops at the hour, so the
   // last half second of the day reads 24:00:00 on the same date.
   int second = when.second, minute = when.minute, hour = when.hour;
@@ -61,17 +61,17 @@ std::string LOGENTRY(const std::string& text, const services::DateTime& when) {
 }
 
 void LOGLINE(const std::string& text) {
-  const std::string entry = LOGENTRY(text, services::localTime());
+  const std::string entry = logEntry(text, services::localTime());
   const int fd = base::openFile(kLogFile, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) base::FILEFAILURE(errno, kLogFile);
+  if (fd < 0) base::fileFailure(errno, kLogFile);
   base::OpenFile file{fd};
   // One write with O_APPEND puts the whole line at the end at once, so lines
   // of other nodes never land inside it.
   ssize_t w;
   do w = ::write(fd, entry.data(), entry.size());
   while (w < 0 && errno == EINTR);
-  if (w < 0) base::FILEFAILURE(errno, kLogFile);
-  if (static_cast<size_t>(w) != entry.size()) base::FILEFAILURE(ENOSPC, kLogFile);
+  if (w < 0) base::fileFailure(errno, kLogFile);
+  if (static_cast<size_t>(w) != entry.size()) base::fileFailure(ENOSPC, kLogFile);
   file.close(kLogFile);
 }
 

@@ -16,9 +16,9 @@ void LOGLINE(const std::string& text);
 // From now on a fatal report is also logged, "Fatal error: " and the report,
 // before the handler in place shows it, so a door without a sysop's terminal
 // leaves a trace. A log that cannot be written is passed over.
-void LOGFATALREPORTS();
+void logFatalReports();
 
 // The entry LOGLINE writes for text at the time when.
-std::string LOGENTRY(const std::string& text, const services::DateTime& when);
+std::string logEntry(const std::string& text, const services::DateTime& when);
 
 }  // namespace door

@@ -36,13 +36,13 @@ int main(int argc, char** argv) {
     return answerOption(options);
 
   services::linuxmachine::install();
-  door::LOGFATALREPORTS();
+  door::logFatalReports();
 
-  door::PREPARECALL(arguments);
+  door::prepareCall(arguments);
   // The port the library will open, read as DOORSTART reads it.
   const std::string& portText = door::kit.msg[termlib::kitmessage::portNumber];
   const auto port = static_cast<int16_t>(services::TEXTTOLONG(portText));
   services::linuxmachine::expectCaller(port != 0);
   if (port != 0) door::offerSysopAttach();
-  door::RUNCALL();
+  door::runCall();
 }

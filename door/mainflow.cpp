@@ -41,23 +41,23 @@ void refuseLocalModeWithoutTerminal() {
 
 }  // namespace
 
-void PREPARECALL(const std::vector<std::string>& arguments) {
-  call.commandLine = COMMANDLINE(arguments);
+void prepareCall(const std::vector<std::string>& arguments) {
+  call.commandLine = commandLineOf(arguments);
   READDROPFILE();
   if (call.DROPTYPE == kDoor32Type) services::handOverLine(handedLine());
   refuseLocalModeWithoutTerminal();
   termlib::PROPERNAME(call.USERNAME);
-  BUILDKITTABLES(termlib::DOSDCPROBE());
+  buildKitTables(termlib::DOSDCPROBE());
   const bool empty = commandLineEmpty();
   if (empty) kit.msg[termlib::kitmessage::callerName] = "Local User";
   LOGLINE(std::string("Quillboard opened, command: ") + (empty ? "Local Mode" : ""));
   LOGLINE("User Name: " + kit.msg[termlib::kitmessage::callerName]);
   SETPRODUCT();
-  kit.msg[termlib::kitmessage::statusTitle] = STATUSTITLE();
+  kit.msg[termlib::kitmessage::statusTitle] = statusTitleText();
   kit.param[termlib::kitparam::statusColour] = kStatusAttribute;
 }
 
-void RUNCALL() {
+void runCall() {
   int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART
   int16_t flowControl = 2;  // RTS/CTS
   int16_t irq = 0;          // the port's usual line

@@ -9,11 +9,11 @@ namespace door {
 // error, exit code 0), puts the name into capitalised form, builds the kit
 // tables and logs the start of the call. Nothing reaches the caller yet.
 // Local mode without a sysop's terminal ends here with exit code 1.
-void PREPARECALL(const std::vector<std::string>& arguments);
+void prepareCall(const std::vector<std::string>& arguments);
 
 // Starts the library, runs the wall until the caller is done, shows the final
 // screen, logs the end and leaves through DOOREXIT. Never returns.
-[[noreturn]] void RUNCALL();
+[[noreturn]] void runCall();
 
 // The closing prompt: pause_string in light red, then a key (discarded).
 void FINALSCREEN();

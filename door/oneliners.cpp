@@ -35,7 +35,7 @@ const std::string& TEXT(int n) { return oneliners.slots.at(n - 1).text; }
 const std::string& AUTHOR(int n) { return oneliners.slots.at(n - 1).author; }
 const std::string& COLOR(int n) { return oneliners.slots.at(n - 1).color; }
 
-Oneliner PARSEONELINER(const std::string& raw) {
+Oneliner parseOneliner(const std::string& raw) {
   Oneliner one;
   one.raw = raw;
   // The colour is digits and never holds a separator, so the last byte 20
@@ -62,7 +62,7 @@ void LOADONELINERS() {
     if (!slotOf(image, 1).empty()) {
       // Every slot is checked before the state changes.
       std::array<Oneliner, kOnelinerSlots> read;
-      for (int n = 1; n <= kOnelinerSlots; ++n) read[n - 1] = PARSEONELINER(slotOf(image, n));
+      for (int n = 1; n <= kOnelinerSlots; ++n) read[n - 1] = parseOneliner(slotOf(image, n));
       oneliners.slots = read;
       file.close(kOnelinerFile);
       return;
@@ -84,7 +84,7 @@ void ADDONELINER(const std::string& text, const std::string& author, const std::
   const std::string record = text + kAuthorSeparator + author + kColorSeparator + colour;
   // Refused before the file is touched, so a save never stops halfway.
   if (record.size() > static_cast<size_t>(base::kRecordTextMax))
-    base::FATALERROR("Bad record length", kOnelinerFile);
+    base::fatalError("Bad record length", kOnelinerFile);
 
   base::OpenFile file{base::openRecordFile(kOnelinerFile)};
   lock(file.fd, F_WRLCK);
@@ -100,10 +100,10 @@ void ADDONELINER(const std::string& text, const std::string& author, const std::
   kept[kOnelinerSlots - 1] = record;
   for (int n = 1; n <= kOnelinerSlots; ++n) base::putRecord(image, n, kept[n - 1], kOnelinerFile);
   base::storeImage(file.fd, image, kOnelinerFile);
-  for (int n = 1; n <= kOnelinerSlots; ++n) oneliners.slots[n - 1] = PARSEONELINER(kept[n - 1]);
+  for (int n = 1; n <= kOnelinerSlots; ++n) oneliners.slots[n - 1] = parseOneliner(kept[n - 1]);
   file.close(kOnelinerFile);
 }
 
-void RESETONELINERS() { oneliners = OnelinerState{}; }
+void resetOneliners() { oneliners = OnelinerState{}; }
 
 }  // namespace door

@@ -46,9 +46,9 @@ void ADDONELINER(const std::string& text, const std::string& author, const std::
 // Splits a record text into TEXT, AUTHOR and COLOR at the last byte 20 and the
 // last byte 18 before it. A record without byte 18 has an empty AUTHOR; one
 // without byte 20 keeps the rest in TEXT/AUTHOR and shows in white ("15").
-Oneliner PARSEONELINER(const std::string& raw);
+Oneliner parseOneliner(const std::string& raw);
 
 // Back to six empty slots (tests).
-void RESETONELINERS();
+void resetOneliners();
 
 }  // namespace door

@@ -12,6 +12,6 @@ void SETPRODUCT() {
   product.RELEASEYEAR = "2006";
 }
 
-void RESETPRODUCT() { product = Product{}; }
+void resetProduct() { product = Product{}; }
 
 }  // namespace door

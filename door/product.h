@@ -18,6 +18,6 @@ extern Product product;
 void SETPRODUCT();
 
 // Empty product strings again (tests).
-void RESETPRODUCT();
+void resetProduct();
 
 }  // namespace door

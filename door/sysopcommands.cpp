@@ -22,7 +22,7 @@ using services::linuxmachine::CallSummary;
 std::string utf8(const std::string& cp437) {
   std::string out;
   for (unsigned char b : cp437)
-    base::APPENDUTF8(out, b < 32 || b == 127 ? U'?' : base::CP437TOUNICODE(b));
+    base::appendUtf8(out, b < 32 || b == 127 ? U'?' : base::cp437ToUnicode(b));
   return out;
 }
 

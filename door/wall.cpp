@@ -115,7 +115,7 @@ std::string askColor() {
   std::string typed;
   int16_t length = 1;
   termlib::INPUTLINE("", typed, 13, 0, length);
-  return COLORCHOICE(typed);
+  return colorChoice(typed);
 }
 
 std::string askLine(const std::string& colour) {
@@ -127,7 +127,7 @@ std::string askLine(const std::string& colour) {
   // the caller sees typed is what is saved.
   std::string longest(kRecordLimit, ' ');
   std::string author = withoutSeparators(call.USERNAME);
-  FITRECORD(longest, author, colour);
+  fitRecord(longest, author, colour);
   const auto room = static_cast<int16_t>(longest.size());
   if (length > room) length = room;
   if (length < -room) length = static_cast<int16_t>(-room);
@@ -140,7 +140,7 @@ void saveLine(std::string text, const std::string& colour) {
   SENDTEXT(config::settings.saving_message);
   std::string author = withoutSeparators(call.USERNAME);
   text = withoutSeparators(std::move(text));
-  FITRECORD(text, author, colour);
+  fitRecord(text, author, colour);
   ADDONELINER(text, author, colour);
   LOGLINE("Line Saved.");  // only once it is stored
   SENDTEXT(" " + config::settings.done_message + "     ");
@@ -149,13 +149,13 @@ void saveLine(std::string text, const std::string& colour) {
 
 }  // namespace
 
-int OPENPICTURE(const std::string& name) {
+int openPicture(const std::string& name) {
   const int fd = base::openFile(name.c_str(), O_RDONLY);
-  if (fd < 0) base::FILEFAILURE(errno, name);
+  if (fd < 0) base::fileFailure(errno, name);
   return fd;
 }
 
-void SENDPICTURE(int fd, const std::string& name) {
+void sendPicture(int fd, const std::string& name) {
   base::OpenFile file{fd};
   std::string piece;
   bool afterReturn = false;  // a line feed right after a carriage return is skipped
@@ -165,7 +165,7 @@ void SENDPICTURE(int fd, const std::string& name) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      base::FILEFAILURE(errno, name);
+      base::fileFailure(errno, name);
     }
     if (got == 0) break;
     for (ssize_t i = 0; i < got && !ended; ++i) {
@@ -192,16 +192,16 @@ void SENDPICTURE(int fd, const std::string& name) {
   if (!piece.empty()) SENDTEXT(piece);
 }
 
-void SHOWFILE(const std::string& name) { SENDPICTURE(OPENPICTURE(name), name); }
+void SHOWFILE(const std::string& name) { sendPicture(openPicture(name), name); }
 
-std::string BANNERTEXT() {
+std::string bannerText() {
   return product.PRODUCTNAME + " v" + product.VERSIONTEXT + " (c) " + product.RELEASEYEAR + " " +
          product.MAKERNAME + " " + product.MAKERSUFFIX;
 }
 
 void SHOWBANNER() {
   SETCOLOR(5, 0);
-  SENDLINE(CENTERTEXT(BANNERTEXT()));
+  SENDLINE(CENTERTEXT(bannerText()));
   SENDLINE(CENTERTEXT(kMakerAddress));
 }
 
@@ -225,14 +225,14 @@ void YESNOTOGGLE(std::string& answer) {
   }
 }
 
-std::string COLORCHOICE(const std::string& typed) {
+std::string colorChoice(const std::string& typed) {
   const int16_t k = termlib::FIRSTCODE(upperCased(typed));
   if (k >= '1' && k <= '9') return std::string(1, static_cast<char>(k));
   if (k >= 'A' && k <= 'F') return std::to_string(10 + (k - 'A'));
   return "15";
 }
 
-void FITRECORD(std::string& text, std::string& author, const std::string& colour) {
+void fitRecord(std::string& text, std::string& author, const std::string& colour) {
   const std::size_t fixed = 2 + colour.size();  // the two separators and the colour
   if (fixed >= kRecordLimit) {  // no room at all: only a broken colour gets here
     text.clear();
@@ -253,10 +253,10 @@ void WALLSESSION() {
   LOADONELINERS();
   config::LOADCONFIG();
   // Opened first: a missing picture must not be logged as displayed.
-  const int picture = OPENPICTURE(set.ansi_file_name);
+  const int picture = openPicture(set.ansi_file_name);
   LOGLINE("Debug: Displayed ANSi");
   CURSORTO(3, 1);
-  SENDPICTURE(picture, set.ansi_file_name);
+  sendPicture(picture, set.ansi_file_name);
   CURSORTO(1, 1);
   SHOWBANNER();
   CURSORTO(4, 1);

@@ -27,14 +27,14 @@ void SHOWFILE(const std::string& name);
 // SHOWFILE in two steps, so the wall opens its picture before it logs it as
 // shown: the descriptor of the opened file (or the fatal report), then the
 // sending, which closes it.
-int OPENPICTURE(const std::string& name);
-void SENDPICTURE(int fd, const std::string& name);
+int openPicture(const std::string& name);
+void sendPicture(int fd, const std::string& name);
 
 // The two banner lines: product, version, year and maker; the maker's address.
 void SHOWBANNER();
 
 // The product line of the banner: "Quillboard v1.0 (c) 2006 Ferngate Development".
-std::string BANNERTEXT();
+std::string bannerText();
 
 // Waits for Enter, Y, N or a toggle key (blank, tab, extended key) and keeps
 // the shown "Yes"/"No " in step with answer ("Y" or "N").
@@ -42,11 +42,11 @@ void YESNOTOGGLE(std::string& answer);
 
 // The colour text for the caller's choice: "1".."9" for the digits, "10".."15"
 // for A..F (either case), "15" for anything else or nothing.
-std::string COLORCHOICE(const std::string& typed);
+std::string colorChoice(const std::string& typed);
 
 // Text and author as they will be stored so that the whole record fits
 // kRecordLimit bytes: the line is shortened first; the author only when it
 // alone would leave the line fewer than kShortestLineRoom characters.
-void FITRECORD(std::string& text, std::string& author, const std::string& colour);
+void fitRecord(std::string& text, std::string& author, const std::string& colour);
 
 }  // namespace door

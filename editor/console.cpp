@@ -34,13 +34,13 @@ void lineFeed() {
 
 // The character each byte shows; NUL is an empty cell, shown as a blank.
 char32_t glyphOf(uint8_t b) {
-  char32_t ch = base::CP437TOUNICODE(b);
+  char32_t ch = base::cp437ToUnicode(b);
   return ch == 0 ? U' ' : ch;
 }
 
 void glyph(uint8_t b) {
   emitAttr();
-  base::APPENDUTF8(console.out, glyphOf(b));
+  base::appendUtf8(console.out, glyphOf(b));
   if (++console.col > kScreenCols) {
     // The PC wraps at once; the terminal would wait for the next character.
     console.col = 1;
@@ -120,7 +120,7 @@ void printLine(const std::string& text) { printText(text + "\r\n"); }
 void fillCells(uint8_t b, int count) {
   emitAttr();
   count = std::min(count, kScreenCols - console.col + 1);
-  for (int i = 0; i < count; ++i) base::APPENDUTF8(console.out, glyphOf(b));
+  for (int i = 0; i < count; ++i) base::appendUtf8(console.out, glyphOf(b));
   emitPosition();  // also ends the terminal's wait to wrap after the last column
 }
 
@@ -130,7 +130,7 @@ void flushConsole() {
   if (console.out.empty()) return;
   std::string bytes;
   bytes.swap(console.out);
-  TERMINAL().write(bytes.data(), bytes.size());
+  currentTerminal().write(bytes.data(), bytes.size());
 }
 
 std::string readKey() {
@@ -144,7 +144,7 @@ std::string readKey() {
     // The terminal's read times the wait for the rest of a sequence, so the
     // decoder's own clock stays at 0.
     const bool pending = console.keys.partial();
-    int b = TERMINAL().readByte(pending ? static_cast<int>(console.keys.waitMs) : -1);
+    int b = currentTerminal().readByte(pending ? static_cast<int>(console.keys.waitMs) : -1);
     if (b < 0) {
       if (pending) console.keys.settle();
       continue;

@@ -40,7 +40,7 @@ int fieldKeys(const base::KeyInput& in, base::Key out[2]) {
     case Kind::meta:  // the terminal speaks UTF-8: a lone high byte is a broken character
     case Kind::malformed: return refused(out);
     case Kind::character: {
-      const int code = base::UNICODETOCP437(in.value);
+      const int code = base::unicodeToCp437(in.value);
       // The pictures of bytes 8 and 13 (typed or pasted) would act as
       // Backspace and Enter.
       if (code < 0 || code == 8 || code == 13) return refused(out);

@@ -16,7 +16,7 @@ namespace {
 // A failed file operation: the terminal is put back before the report.
 [[noreturn]] void reportFatal(const std::string& text) {
   editor::flushConsole();
-  editor::RESTOREPOSIXTERMINAL();
+  editor::restorePosixTerminal();
   std::fprintf(stderr, "quconf: %s\n", text.c_str());
   std::exit(1);
 }
@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
     std::fputs("quconf: standard input is not a terminal; run quconf at the sysop's terminal\n", stderr);
     return 1;
   }
-  editor::USETERMINAL(editor::OPENPOSIXTERMINAL());
-  base::SETFATALHANDLER(reportFatal);
+  editor::useTerminal(editor::openPosixTerminal());
+  base::setFatalHandler(reportFatal);
   // A terminal that cannot tell its size is taken as the PC's screen. One too
   // small would fold the menu into nonsense: refused before anything is done.
-  editor::TerminalSize size = editor::POSIXTERMINALSIZE();
+  editor::TerminalSize size = editor::posixTerminalSize();
   if (size.rows > 0) {
     if (size.cols < editor::kScreenCols || size.rows < editor::kLeastRows) {
-      editor::RESTOREPOSIXTERMINAL();
+      editor::restorePosixTerminal();
       std::fprintf(stderr,
                    "quconf: this terminal has %d columns and %d rows; the editor needs at least "
                    "%d columns and %d rows\n",
@@ -70,6 +70,6 @@ int main(int argc, char** argv) {
     editor::setScreenRows(std::min(size.rows, editor::kScreenRows));
   }
   editor::QUCONF();
-  editor::RESTOREPOSIXTERMINAL();
+  editor::restorePosixTerminal();
   return 0;
 }

@@ -109,7 +109,7 @@ void setRaw() {
 
 }  // namespace
 
-Terminal OPENPOSIXTERMINAL() {
+Terminal openPosixTerminal() {
   if (!isatty(0) || !isatty(1)) {
     int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
@@ -126,12 +126,12 @@ Terminal OPENPOSIXTERMINAL() {
   return Terminal{writeBytes, readByte};
 }
 
-TerminalSize POSIXTERMINALSIZE() {
+TerminalSize posixTerminalSize() {
   winsize ws{};
   if (ioctl(term.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return {};
   return {ws.ws_row, ws.ws_col};
 }
 
-void RESTOREPOSIXTERMINAL() { restoreNow(); }
+void restorePosixTerminal() { restoreNow(); }
 
 }  // namespace editor

@@ -41,7 +41,7 @@ constexpr std::array<const char*, 10> kLabels = {
 };
 
 void showBanner() {
-  std::string banner = BANNER();
+  std::string banner = bannerLine();
   int blanks = (kScreenCols - static_cast<int>(banner.size())) / 2;
   setColours(kMagenta, kBlack);
   printLine(std::string(static_cast<size_t>(blanks), ' ') + banner);
@@ -56,7 +56,7 @@ void showMenu() {
     printText("    ");
     printText(kLabels[record - 1]);
     setForeground(kLightRed);
-    printLine(config::SETTING(record));
+    printLine(config::setting(record));
   }
   setForeground(kRed);
   printText("    Q. Quit");
@@ -82,12 +82,12 @@ void editSetting(int record) {
   setForeground(kLightMagenta);
   std::string text;
   FIELDINPUT(kSettingKeystrokes, text, 0, kLongestSetting);
-  config::SETTING(record) = text;
+  config::setting(record) = text;
 }
 
 }  // namespace
 
-std::string BANNER() {
+std::string bannerLine() {
   return std::string(kProductName) + " v" + kVersionText + " - Copyright " + kReleaseYear +
          " by " + kMakerName + " " + kMakerSuffix;
 }

@@ -8,7 +8,7 @@ namespace editor {
 constexpr int kLeastRows = 23;
 
 // The one-line banner built from the product's fixed parts.
-std::string BANNER();
+std::string bannerLine();
 
 // The texts of --help and --version (each line with its line end).
 std::string usageText();

@@ -13,8 +13,8 @@ Terminal current{
 
 }  // namespace
 
-void USETERMINAL(const Terminal& terminal) { current = terminal; }
+void useTerminal(const Terminal& terminal) { current = terminal; }
 
-const Terminal& TERMINAL() { return current; }
+const Terminal& currentTerminal() { return current; }
 
 }  // namespace editor

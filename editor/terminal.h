@@ -14,7 +14,7 @@ struct Terminal {
   int (*readByte)(int timeoutMs);
 };
 
-void USETERMINAL(const Terminal& terminal);
-const Terminal& TERMINAL();
+void useTerminal(const Terminal& terminal);
+const Terminal& currentTerminal();
 
 }  // namespace editor

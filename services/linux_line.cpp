@@ -182,7 +182,7 @@ void CallerLine::openStreams(int inFd, int outFd) {
 void CallerLine::openDevice(const PortMapping& mapping, const LineSettings& settings) {
   close();
   const int fd = ::open(mapping.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) base::FATALERROR(base::ERRORTEXT(errno), mapping.device);
+  if (fd < 0) base::fatalError(base::errorText(errno), mapping.device);
   in.fd = in.original = fd;
   in.owned = true;
   in.mode = Endpoint::Mode::nonblocking;

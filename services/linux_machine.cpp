@@ -112,7 +112,7 @@ std::string consoleBytes(const std::string& text) {
     if (b < 32)
       out += static_cast<char>(b);
     else
-      base::APPENDUTF8(out, base::CP437TOUNICODE(b));
+      base::appendUtf8(out, base::cp437ToUnicode(b));
   }
   return out;
 }
@@ -371,7 +371,7 @@ void install() {
   startClock();  // the call's time counts from here
   useMachine(&machine);
   installSignals();
-  base::SETFATALHANDLER(fatalReport);
+  base::setFatalHandler(fatalReport);
   static bool registered = false;
   if (!registered) {
     std::atexit(restoreAtExit);

@@ -48,7 +48,7 @@ std::string readSettingsFile() {
   const int fd = base::openFile(kPortsFile, O_RDONLY);
   if (fd < 0) {
     if (errno == ENOENT) return "";
-    base::FILEFAILURE(errno, kPortsFile);
+    base::fileFailure(errno, kPortsFile);
   }
   base::OpenFile file{fd};
   std::string text;
@@ -57,7 +57,7 @@ std::string readSettingsFile() {
   while (text.size() < 65536) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) base::FILEFAILURE(errno, kPortsFile);
+    if (n < 0) base::fileFailure(errno, kPortsFile);
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
   }

@@ -18,8 +18,8 @@ const std::array<std::string, 256>& glyphs() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
     for (int b = 0; b < 256; ++b) {
-      const char32_t u = base::CP437TOUNICODE(static_cast<uint8_t>(b));
-      base::APPENDUTF8(t[b], u == 0 ? U' ' : u);
+      const char32_t u = base::cp437ToUnicode(static_cast<uint8_t>(b));
+      base::appendUtf8(t[b], u == 0 ? U' ' : u);
     }
     return t;
   }();

@@ -36,7 +36,7 @@ std::string ansiColor(int16_t foreground, int16_t background) {
     code += lib.ansiForeground[foreground & 7];
   }
   if (background != oldBackground) code += lib.ansiBackground[background & 7];
-  EMULATORATTRIBUTE(static_cast<uint8_t>(background * 16 + foreground));
+  emulatorAttribute(static_cast<uint8_t>(background * 16 + foreground));
   return code;
 }
 
@@ -47,7 +47,7 @@ std::string COLORCODE(int16_t foreground, int16_t background) {
     const uint8_t wanted = static_cast<uint8_t>(background * 16 + foreground);
     std::string code;
     if (wanted != emu.attribute) code = {kAvatarLead, kAvatarAttribute, static_cast<char>(wanted)};
-    EMULATORATTRIBUTE(wanted);
+    emulatorAttribute(wanted);
     return code;
   }
   if (isAnsi()) return ansiColor(foreground, background);

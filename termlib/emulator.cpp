@@ -312,7 +312,7 @@ int avatarArgumentCount(uint8_t command) {
 // Parsing: one function per state, a switch over the byte. Each does what the
 // byte means in its state (through the actions above) and sets the state the
 // next byte is read in (left alone, it stays); step() is the one dispatch
-// over the states. The state is passed in, so that EMULATETEXT can keep it in
+// over the states. The state is passed in, so that emulateText can keep it in
 // a register and EMULATECHAR in emu.state, and an action that ends a state
 // function is its last step.
 
@@ -555,19 +555,19 @@ void EMULATECHAR(uint8_t code) {
 // The parser's state stays in a register while the text lasts; only a
 // pattern being played (which runs EMULATECHAR) reads emu.state, and that
 // starts from plain text.
-void EMULATETEXT(const std::string& text) {
+void emulateText(const std::string& text) {
   findVideo();
   State state = emu.state;
   for (const char byte : text) feed(state, static_cast<uint8_t>(byte));
   emu.state = state;
 }
 
-void EMULATORMOVE(int16_t row, int16_t column) {
+void emulatorMove(int16_t row, int16_t column) {
   emu.row = row;
   emu.column = column;
   limitCursor();
 }
 
-void EMULATORATTRIBUTE(uint8_t attribute) { emu.attribute = attribute; }
+void emulatorAttribute(uint8_t attribute) { emu.attribute = attribute; }
 
 }  // namespace termlib

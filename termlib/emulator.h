@@ -66,10 +66,10 @@ void EMULATORINIT();
 void EMULATECHAR(uint8_t code);
 // EMULATECHAR for each byte in turn, with the parser's state held in a
 // register while the text lasts.
-void EMULATETEXT(const std::string& text);
+void emulateText(const std::string& text);
 // The cursor to (row, column), from 1, limited to the window.
-void EMULATORMOVE(int16_t row, int16_t column);
+void emulatorMove(int16_t row, int16_t column);
 // The current attribute, the one COLORCODE shares with the emulator.
-void EMULATORATTRIBUTE(uint8_t attribute);
+void emulatorAttribute(uint8_t attribute);
 
 }  // namespace termlib

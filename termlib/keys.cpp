@@ -53,7 +53,7 @@ bool timeKeysAllowed() {
 // grows by the same ticks. Past midnight the start may stand above a day's
 // ticks; the elapsed time still reads right, as the clock stays below it.
 void giveMinute() {
-  const int32_t moved = std::clamp(ELAPSEDTICKS(), int32_t{0}, kTicksPerAdjustment);
+  const int32_t moved = std::clamp(elapsedTicks(), int32_t{0}, kTicksPerAdjustment);
   lib.callStartTick += moved;
   const int32_t rest = kTicksPerAdjustment - moved;
   constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
@@ -72,7 +72,7 @@ void runHotKey(int16_t key) {
       HANGUP();
       DOOREXIT();
     case kAltJ:  // the sysop's command shell; the idle timer keeps running
-      SYSOPSHELL();
+      sysopShell();
       break;
     case kAltMinus:  // the caller loses a minute
       if (timeKeysAllowed()) {

@@ -39,7 +39,7 @@ void SENDBELL() { SENDREMOTE(lib.bell); }
 
 void LOCALTEXT(const std::string& text) {
   services::VIDEOSEGMENT(lib.videoSegment);
-  EMULATETEXT(text);
+  emulateText(text);
   // The hardware cursor follows the emulator's, and the sysop sees the text.
   services::placeCursor(emu.row, emu.column);
   services::showScreen();
@@ -59,7 +59,7 @@ void clearLocalScreen() {
 }
 
 void placeLocalCursor(int16_t row, int16_t column) {
-  EMULATORMOVE(row, column);
+  emulatorMove(row, column);
   services::placeCursor(row, column);
   services::showScreen();
 }

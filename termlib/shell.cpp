@@ -9,7 +9,7 @@
 
 namespace termlib {
 
-void SYSOPSHELL() {
+void sysopShell() {
   // Without a sysop terminal there is no shell to run, and the caller is not
   // told of one.
   if (!services::hasSysopTerminal()) return;

@@ -3,6 +3,6 @@
 
 namespace termlib {
 
-void SYSOPSHELL();
+void sysopShell();
 
 }  // namespace termlib

@@ -4,6 +4,6 @@ namespace termlib {
 
 Library lib;
 
-void RESETLIBRARY() { lib = Library{}; }
+void resetLibrary() { lib = Library{}; }
 
 }  // namespace termlib

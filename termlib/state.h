@@ -51,6 +51,6 @@ struct Library {
 extern Library lib;
 
 // A fresh library, as before DOORSTART (tests).
-void RESETLIBRARY();
+void resetLibrary();
 
 }  // namespace termlib

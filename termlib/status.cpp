@@ -35,7 +35,7 @@ std::string minutesField(int32_t secondsLeft) {
 }
 
 int32_t secondsLeftNow() {
-  return static_cast<int32_t>(std::lround(static_cast<double>(lib.timeLimit - ELAPSEDTICKS()) * 10.0 / 182.0));
+  return static_cast<int32_t>(std::lround(static_cast<double>(lib.timeLimit - elapsedTicks()) * 10.0 / 182.0));
 }
 
 void tick() {
@@ -73,7 +73,7 @@ void redraw() {
 
 }  // namespace
 
-int32_t ELAPSEDTICKS() {
+int32_t elapsedTicks() {
   int32_t now = services::TICKCOUNT();
   if (now < lib.callStartTick) now += kTicksPerDay;  // the counter passed midnight
   return now - lib.callStartTick;
@@ -121,7 +121,7 @@ int minutesOnStatusLine() { return lib.clockPaused ? lib.savedMinutes : secondsL
 int16_t MINUTESLEFT() {
   tick();
   const int32_t limit = services::TEXTTOLONG(lib.msg[kitmessage::minutes]);
-  return static_cast<int16_t>(limit - ELAPSEDTICKS() / kTicksPerMinute);
+  return static_cast<int16_t>(limit - elapsedTicks() / kTicksPerMinute);
 }
 
 void PAUSECLOCK() {
@@ -135,7 +135,7 @@ void RESUMECLOCK() {
 }
 
 void SETTIMELEFT(int16_t minutes) {
-  lib.timeLimit = static_cast<int32_t>(minutes) * kTicksPerMinute + ELAPSEDTICKS();
+  lib.timeLimit = static_cast<int32_t>(minutes) * kTicksPerMinute + elapsedTicks();
   tick();
 }
 

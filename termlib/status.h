@@ -24,6 +24,6 @@ void SETTIMELEFT(int16_t minutes);
 int minutesOnStatusLine();
 
 // Ticks since the call's clock started, across midnight.
-int32_t ELAPSEDTICKS();
+int32_t elapsedTicks();
 
 }  // namespace termlib

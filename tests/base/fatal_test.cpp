@@ -36,19 +36,19 @@ TEST(FileErrorText, TellsAMissingFileFromAMissingDirectory) {
     errno = 0;
     const int fd = ::open(c.path.c_str(), O_RDONLY);
     ASSERT_LT(fd, 0) << c.path;
-    EXPECT_EQ(base::FILEERRORTEXT(errno, c.path), c.text) << c.path;
+    EXPECT_EQ(base::fileErrorText(errno, c.path), c.text) << c.path;
   }
 }
 
 TEST(FileErrorText, NamesTheCommonFailures) {
-  EXPECT_EQ(base::FILEERRORTEXT(EACCES, "x"), "Permission denied");
-  EXPECT_EQ(base::FILEERRORTEXT(ENOSPC, "x"), "Disk full");
-  EXPECT_EQ(base::FILEERRORTEXT(EMFILE, "x"), "Too many files");
-  EXPECT_EQ(base::FILEERRORTEXT(EIO, "x"), "Device I/O error");
-  EXPECT_EQ(base::FILEERRORTEXT(ENAMETOOLONG, "x"), "Bad file name");
-  EXPECT_EQ(base::FILEERRORTEXT(ENOMEDIUM, "x"), "Disk not ready");
-  EXPECT_EQ(base::FILEERRORTEXT(EMEDIUMTYPE, "x"), "Disk-media error");
-  EXPECT_EQ(base::FILEERRORTEXT(ENOLCK, "x"), "File system does not support locking");
+  EXPECT_EQ(base::fileErrorText(EACCES, "x"), "Permission denied");
+  EXPECT_EQ(base::fileErrorText(ENOSPC, "x"), "Disk full");
+  EXPECT_EQ(base::fileErrorText(EMFILE, "x"), "Too many files");
+  EXPECT_EQ(base::fileErrorText(EIO, "x"), "Device I/O error");
+  EXPECT_EQ(base::fileErrorText(ENAMETOOLONG, "x"), "Bad file name");
+  EXPECT_EQ(base::fileErrorText(ENOMEDIUM, "x"), "Disk not ready");
+  EXPECT_EQ(base::fileErrorText(EMEDIUMTYPE, "x"), "Disk-media error");
+  EXPECT_EQ(base::fileErrorText(ENOLCK, "x"), "File system does not support locking");
 }
 
 }  // namespace

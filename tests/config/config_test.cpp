@@ -40,8 +40,8 @@ std::string recordBytes(const std::string& image, int n) { return image.substr((
 
 class ConfigFile : public testing::Test {
  protected:
-  void SetUp() override { config::RESETCONFIG(); }
-  void TearDown() override { config::RESETCONFIG(); }
+  void SetUp() override { config::resetConfig(); }
+  void TearDown() override { config::resetConfig(); }
   TempDir dir;
   CatchFatal fatal;
 };
@@ -51,7 +51,7 @@ TEST_F(ConfigFile, MissingFileIsCreatedWithDefaultsAndFillerIn3085Bytes) {
   const std::string image = readFile(kCfg);
   EXPECT_EQ(image.size(), 3085u);
   EXPECT_EQ(image, createdImage());
-  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::SETTING(n), kDefaults[n - 1]) << "record " << n;
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::setting(n), kDefaults[n - 1]) << "record " << n;
   EXPECT_EQ(config::settings.opening_line, "Welcome to Quillboard!");
   EXPECT_EQ(config::settings.line_length, "78");
 }
@@ -65,7 +65,7 @@ TEST_F(ConfigFile, EmptyFirstRecordResetsEverythingAndOldTailsStay) {
   writeFile(kCfg, image);
 
   config::LOADCONFIG();
-  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::SETTING(n), kDefaults[n - 1]);
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::setting(n), kDefaults[n - 1]);
   const std::string after = readFile(kCfg);
   // Record 2 holds the default and, after it, what is left of the 100 X's.
   const std::string r2 = recordBytes(after, 2);
@@ -85,7 +85,7 @@ TEST_F(ConfigFile, ShortFileReadsMissingRecordsAsEmptyAndWritesNothing) {
   config::LOADCONFIG();
   EXPECT_EQ(config::settings.opening_line, "Hello there");
   EXPECT_EQ(config::settings.exit_message, "Bye");
-  for (int n = 3; n <= 10; ++n) EXPECT_EQ(config::SETTING(n), "") << "record " << n;
+  for (int n = 3; n <= 10; ++n) EXPECT_EQ(config::setting(n), "") << "record " << n;
   EXPECT_EQ(readFile(kCfg), image);
 }
 
@@ -126,12 +126,12 @@ TEST_F(ConfigFile, LongestTextFillsItsRecordAndOneMoreCannotBeStored) {
   config::SAVECONFIG();
   const std::string image = readFile(kCfg);
   EXPECT_EQ(recordBytes(image, 2), record(longest));
-  config::RESETCONFIG();
+  config::resetConfig();
   config::LOADCONFIG();
   EXPECT_EQ(config::settings.exit_message, longest);
 
   // A save is all or nothing: one text too long and no record changes.
-  for (int n = 1; n <= 10; ++n) config::SETTING(n) = "new " + std::to_string(n);
+  for (int n = 1; n <= 10; ++n) config::setting(n) = "new " + std::to_string(n);
   config::settings.save_that_message = std::string(127, '#');
   EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Bad record length (quilbord.cfg)");
   EXPECT_EQ(readFile(kCfg), image);
@@ -146,7 +146,7 @@ TEST_F(ConfigFile, SavingAShorterTextLeavesTheOldTailButReadsOnlyTheNewText) {
   EXPECT_EQ(image.substr(3 * 128, 7 + 25),
             record("Keep?") + std::string("that what you want to save?").substr(2));
   EXPECT_EQ(image.size(), 3085u);
-  config::RESETCONFIG();
+  config::resetConfig();
   config::LOADCONFIG();
   EXPECT_EQ(config::settings.save_that_message, "Keep?");
   EXPECT_EQ(config::settings.line_length, "-40x");

@@ -26,7 +26,7 @@ class DropFile : public testing::Test {
     dir = pattern;
     fs::current_path(dir);
     services::scripted::install();
-    door::RESETCALL();
+    door::resetCall();
   }
   void TearDown() override {
     fs::current_path(oldDir);
@@ -153,7 +153,7 @@ TEST_F(DropFile, TextTypesReadTheirFieldsWithEveryLineEnd) {
   for (const auto& c : kTextCases) {
     for (const std::string end : {"\r\n", "\n", "\r"}) {
       const std::string what = std::string(c.what) + (end == "\r\n" ? " CR LF" : end == "\n" ? " LF" : " CR");
-      door::RESETCALL();
+      door::resetCall();
       write(c.file, joined(c.lines, end));
       ASSERT_TRUE(read("  " + c.file)) << what;
       EXPECT_EQ(door::call.DROPTYPE, c.type) << what;
@@ -172,12 +172,12 @@ TEST_F(DropFile, CtrlZEndsATextFileAndShortFilesLeaveFieldsEmpty) {
   ASSERT_TRUE(read("DOOR.SYS"));
   expectFields({"JOHN SMITH", "19200 BAUD", "2", "", "", "", ""}, "cut by Ctrl-Z");
 
-  door::RESETCALL();
+  door::resetCall();
   write("DOOR.SYS", "COM1");  // one line, no line end
   ASSERT_TRUE(read("DOOR.SYS"));
   expectFields({"", "", "1", "", "", "", ""}, "one line");
 
-  door::RESETCALL();
+  door::resetCall();
   write("DORINFO1.DEF", "");
   ASSERT_TRUE(read("DORINFO1.DEF"));
   EXPECT_EQ(door::call.DROPREAD, 1);
@@ -204,7 +204,7 @@ TEST_F(DropFile, PcboardIsReadAsBinary) {
   EXPECT_EQ(door::call.DROPTYPE, 7);
   expectFields({"JOHN SMITH", "2400", "1", "1", "300", "", ""}, "full");
 
-  door::RESETCALL();
+  door::resetCall();
   std::string b = pcboard(127);
   b[11] = 'N';
   b[109] = 26;  // a Ctrl-Z inside the block is data: 26 minutes
@@ -213,7 +213,7 @@ TEST_F(DropFile, PcboardIsReadAsBinary) {
   ASSERT_TRUE(read("PCBOARD.SYS"));
   expectFields({"JOHN SMITH", "2400", "1", "", "26", "", ""}, "Ctrl-Z as data");
 
-  door::RESETCALL();
+  door::resetCall();
   b = pcboard(127);
   b[109] = '\xff';  // the minutes are unsigned: 65535, not -1
   b[110] = '\xff';
@@ -222,7 +222,7 @@ TEST_F(DropFile, PcboardIsReadAsBinary) {
   ASSERT_TRUE(read("PCBOARD.SYS"));
   expectFields({"", "2400", "1", "1", "65535", "", ""}, "largest minutes");
 
-  door::RESETCALL();
+  door::resetCall();
   write("PCBOARD.SYS", pcboard(100));  // too short for the name and the rest
   ASSERT_TRUE(read("PCBOARD.SYS"));
   expectFields({"", "2400", "", "1", "", "", ""}, "short");
@@ -288,7 +288,7 @@ const Door32Case kDoor32Cases[] = {
 
 TEST_F(DropFile, Door32ReadsItsFieldsAndTheLineItHandsOver) {
   for (const auto& c : kDoor32Cases) {
-    door::RESETCALL();
+    door::resetCall();
     write(c.file, c.bytes);
     ASSERT_TRUE(read(c.file)) << c.what;
     EXPECT_EQ(door::call.DROPTYPE, door::kDoor32Type) << c.what;
@@ -327,7 +327,7 @@ TEST_F(DropFile, ControlBytesInANameBecomeQuestionMarks) {
       {"DOOR32.SYS", "2\n-1\n115200\nSome BBS\n12\n" + evil + "\nalias\n50\n45\n1\n3\n"},
   };
   for (const Case& c : cases) {
-    door::RESETCALL();
+    door::resetCall();
     write(c.file, c.bytes);
     ASSERT_TRUE(read(c.file)) << c.file;
     const std::string& name = door::call.USERNAME;
@@ -352,7 +352,7 @@ TEST_F(DropFile, TypeIsRecognisedInOrderWithLaterTestsWinning) {
       {"INFO.BBS ", -1},              {"/SBBS/NODE1/DOOR32.SYS", 9}, {"C:\\DOOR.SYS\\DOOR32.SYS", 9},
       {"/BBS/DOBBS.BAT/DOOR32.SYS", 9}, {"DOOR32.SYS.BAK", 9},     {"DOOR32.TXT", -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(door::DROPTYPEOF(c.path), c.type) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(door::dropTypeOf(c.path), c.type) << c.path;
 }
 
 TEST_F(DropFile, LowerCasePathIsRecognisedUpperCasedButOpenedAsGiven) {
@@ -366,7 +366,7 @@ TEST_F(DropFile, LowerCasePathIsRecognisedUpperCasedButOpenedAsGiven) {
 TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
   write("DOOR.SYS", joined(kDoorSys, "\r\n"));
   for (const char* line : {"", "   ", "/LOCAL", "/local", "DOOR.SYS /Local", "/LOCAL DOOR.SYS", "DOOR.SYS  /LOCAL "}) {
-    door::RESETCALL();
+    door::resetCall();
     ASSERT_TRUE(read(line)) << line;
     EXPECT_EQ(door::call.DROPTYPE, 0) << line;
     EXPECT_EQ(door::call.DROPREAD, 0) << line;
@@ -380,13 +380,13 @@ TEST_F(DropFile, APathThroughALocalDirectoryIsStillADropFile) {
   write("usr/local/bbs/DOOR.SYS", joined(kDoorSys, "\r\n"));
   write("local/DOOR.SYS", joined(kDoorSys, "\r\n"));
   for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir / "local" / "DOOR.SYS").string()}) {
-    door::RESETCALL();
+    door::resetCall();
     ASSERT_TRUE(read(line)) << line;
     EXPECT_EQ(door::call.DROPTYPE, 2) << line;
     EXPECT_EQ(door::call.USERNAME, "JOHN SMITH") << line;
   }
   for (const char* line : {"/LOCALX", "x/LOCAL", "DOOR.SYS/LOCAL"}) {
-    door::RESETCALL();
+    door::resetCall();
     EXPECT_FALSE(read(line)) << line << ": not the switch, and no such file";
   }
 }
@@ -411,7 +411,7 @@ TEST_F(DropFile, MissingOrUnknownFileEndsTheProgramWithTheErrorAndCodeZero) {
     for (const bool terminal : {true, false}) {
       services::scripted::install();
       services::scripted::setSysopTerminal(terminal);
-      door::RESETCALL();
+      door::resetCall();
       EXPECT_FALSE(read(c.line)) << c.line;
       const std::string text = std::string("\r\nERROR: ") + c.shown + " not found or BBS type not recognized.\r\n";
       // The sysop's terminal is cleared first (the form feed); standard error never is.
@@ -452,10 +452,10 @@ TEST_F(DropFile, FexistFindsExactlyOneOrdinaryFile) {
 }
 
 TEST(CommandLine, ArgumentsAreJoinedWithSingleBlanks) {
-  EXPECT_EQ(door::COMMANDLINE({}), "");
-  EXPECT_EQ(door::COMMANDLINE({"/bbs/DOOR.SYS"}), "/bbs/DOOR.SYS");
-  EXPECT_EQ(door::COMMANDLINE({"DOOR.SYS", "/LOCAL"}), "DOOR.SYS /LOCAL");
-  EXPECT_EQ(door::COMMANDLINE({"a b", "", "c"}), "a b  c");
+  EXPECT_EQ(door::commandLineOf({}), "");
+  EXPECT_EQ(door::commandLineOf({"/bbs/DOOR.SYS"}), "/bbs/DOOR.SYS");
+  EXPECT_EQ(door::commandLineOf({"DOOR.SYS", "/LOCAL"}), "DOOR.SYS /LOCAL");
+  EXPECT_EQ(door::commandLineOf({"a b", "", "c"}), "a b  c");
 }
 
 }  // namespace

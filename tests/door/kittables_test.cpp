@@ -12,15 +12,15 @@ namespace {
 class KitTables : public testing::Test {
  protected:
   void SetUp() override {
-    door::RESETCALL();
-    door::RESETKIT();
-    door::RESETPRODUCT();
+    door::resetCall();
+    door::resetKit();
+    door::resetProduct();
   }
 };
 
 TEST_F(KitTables, StatusTitleIsCentredByThirtyTwoBlanks) {
   door::SETPRODUCT();
-  const std::string title = door::STATUSTITLE();
+  const std::string title = door::statusTitleText();
   EXPECT_EQ(title.size(), 47u);
   EXPECT_EQ(title, std::string(32, ' ') + "Quillboard v1.0");
 }
@@ -32,7 +32,7 @@ TEST_F(KitTables, CallerTextsCarryTheCapitalisedName) {
   door::call.COMPORT = "2";
   door::call.EMULCODE = "1";
   door::call.MINUTESTEXT = "57";
-  door::BUILDKITTABLES(0);
+  door::buildKitTables(0);
   const auto& m = door::kit.msg;
   EXPECT_EQ(m[3], "\r\nHello John Smith, this is the Sysop.\r\n");
   EXPECT_EQ(m[30], "John Smith");
@@ -50,7 +50,7 @@ TEST_F(KitTables, EveryMessageByteForByte) {
   door::call.COMPORT = "0";
   door::call.EMULCODE = "1";
   door::call.MINUTESTEXT = "30";
-  door::BUILDKITTABLES(0);
+  door::buildKitTables(0);
   // Entries the library never reads (4, 5, 9-13, 16, 20-23) and the title (24),
   // which the main flow sets later, are left empty.
   const char* const want[38] = {
@@ -90,10 +90,10 @@ TEST_F(KitTables, EveryMessageByteForByte) {
 }
 
 TEST_F(KitTables, ParametersInTableOrder) {
-  door::BUILDKITTABLES(0);
+  door::buildKitTables(0);
   const int16_t want[21] = {0, 55, 15, 120, 18, 72, 23, 1, 0, 1, 0, 5, 1, 120, 1, 0, 0, 1, 42, 1, 1};
   for (int j = 1; j <= 20; ++j) EXPECT_EQ(door::kit.param[j], want[j]) << "parameter " << j;
-  door::BUILDKITTABLES(1);
+  door::buildKitTables(1);
   EXPECT_EQ(door::kit.param[20], 0) << "a probe answering 1 turns the time-slice release off";
 }
 

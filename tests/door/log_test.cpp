@@ -32,7 +32,7 @@ TEST(LogEntry, StampsRoundToTheNearestSecondWithoutWrappingTheHour) {
       {{1999, 12, 31, 23, 59, 59, 49}, " <12-31-1999 23:59:59> x\r\n"},
       {{2026, 1, 2, 0, 0, 0, 0}, " <01-02-2026 00:00:00> x\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(door::LOGENTRY("x", c.when), c.entry);
+  for (const Case& c : cases) EXPECT_EQ(door::logEntry("x", c.when), c.entry);
 }
 
 TEST(LogEntry, ControlBytesShowAsQuestionMarksSoAnEntryStaysOneLine) {
@@ -49,7 +49,7 @@ TEST(LogEntry, ControlBytesShowAsQuestionMarksSoAnEntryStaysOneLine) {
       {"\x1b[2J\x7f", "?[2J?"},
       {"\x80\xE9\xFF ok", "\x80\xE9\xFF ok"},  // the upper half is text of the PC character set
   };
-  for (const Case& c : cases) EXPECT_EQ(door::LOGENTRY(c.text, when), prefix + c.shown + "\r\n");
+  for (const Case& c : cases) EXPECT_EQ(door::logEntry(c.text, when), prefix + c.shown + "\r\n");
 }
 
 class LogFile : public testing::Test {
@@ -85,15 +85,15 @@ TEST_F(LogFile, LogThatCannotBeOpenedIsFatal) {
 
 TEST_F(LogFile, AFatalReportIsLoggedBeforeItIsShownAndALogThatFailsDoesNotHideIt) {
   services::scripted::setLocalTime({2006, 3, 7, 21, 5, 7, 0});
-  door::LOGFATALREPORTS();  // passes the reports on to the test's handler
-  EXPECT_EQ(fatalTextOf([] { base::FATALERROR("File not found", "qugrn.ans"); }),
+  door::logFatalReports();  // passes the reports on to the test's handler
+  EXPECT_EQ(fatalTextOf([] { base::fatalError("File not found", "qugrn.ans"); }),
             "File not found (qugrn.ans)");
   EXPECT_EQ(readFile("quilbord.log"), " <03-07-2006 21:05:07> Fatal error: File not found (qugrn.ans)\r\n");
 
   std::filesystem::remove("quilbord.log");
   std::filesystem::create_directory("quilbord.log");
-  door::LOGFATALREPORTS();
-  EXPECT_EQ(fatalTextOf([] { base::FATALERROR("Disk full", "quilbord.qwb"); }), "Disk full (quilbord.qwb)");
+  door::logFatalReports();
+  EXPECT_EQ(fatalTextOf([] { base::fatalError("Disk full", "quilbord.qwb"); }), "Disk full (quilbord.qwb)");
   EXPECT_EQ(fatalTextOf([] { door::LOGLINE("x"); }), "Path/File access error (quilbord.log)");
 }
 

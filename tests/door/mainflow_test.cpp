@@ -31,12 +31,12 @@ class MainFlow : public testing::Test {
     dir = pattern;
     fs::current_path(dir);
     services::scripted::install();
-    door::RESETCALL();
-    door::RESETKIT();
-    door::RESETPRODUCT();
-    door::RESETONELINERS();
-    config::RESETCONFIG();
-    termlib::RESETLIBRARY();
+    door::resetCall();
+    door::resetKit();
+    door::resetProduct();
+    door::resetOneliners();
+    config::resetConfig();
+    termlib::resetLibrary();
   }
   void TearDown() override {
     fs::current_path(oldDir);
@@ -95,8 +95,8 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
   write("DOOR.SYS", kDoorSys);
   for (const auto& c : cases) {
     fs::remove("quilbord.log");
-    door::RESETCALL();
-    door::PREPARECALL(c.arguments);
+    door::resetCall();
+    door::prepareCall(c.arguments);
     const std::vector<std::string> want = {"Quillboard opened, command: " + c.command, "User Name: " + c.user};
     EXPECT_EQ(logTexts(), want) << c.user;
     EXPECT_EQ(door::kit.msg[termlib::kitmessage::callerName], c.user);
@@ -116,8 +116,8 @@ TEST_F(MainFlow, TheLineADoor32HandsOverReachesTheServicesRightAfterTheDropFile)
   write("DOOR.SYS", kDoorSys);
   for (const char* file : {"door32.sys", "DOOR.SYS"}) {
     services::scripted::install();
-    door::RESETCALL();
-    door::PREPARECALL({file});
+    door::resetCall();
+    door::prepareCall({file});
     const auto& handed = services::scripted::handedLine();
     if (std::string(file) == "DOOR.SYS") {
       EXPECT_FALSE(handed.has_value()) << "the port decides";
@@ -131,7 +131,7 @@ TEST_F(MainFlow, TheLineADoor32HandsOverReachesTheServicesRightAfterTheDropFile)
 }
 
 TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
-  EXPECT_EQ(exitCodeOf([] { door::PREPARECALL({"/bbs/node9/door.sys"}); }), 0);
+  EXPECT_EQ(exitCodeOf([] { door::prepareCall({"/bbs/node9/door.sys"}); }), 0);
   EXPECT_EQ(services::scripted::consoleOutput(),
             "\f\r\nERROR: /bbs/node9/door.sys not found or BBS type not recognized.\r\n");
   EXPECT_FALSE(fs::exists("quilbord.log"));
@@ -139,10 +139,10 @@ TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
 
 TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
   write("qugrn.ans", "\x1b[32mgreen frame\r\n\x1a");
-  door::PREPARECALL({});
+  door::prepareCall({});
   services::scripted::keys("N\r");  // no line to add
   services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
-  EXPECT_EQ(exitCodeOf(door::RUNCALL), 0);
+  EXPECT_EQ(exitCodeOf(door::runCall), 0);
 
   // A first call: the data file is opened twice, as it is created on the way.
   EXPECT_EQ(logTexts(), (std::vector<std::string>{
@@ -153,7 +153,7 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
 }
 
 TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {
-  door::PREPARECALL({});
+  door::prepareCall({});
   config::LOADCONFIG();
   int16_t portMode = 0, flowControl = 2, irq = 0;
   termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flowControl, irq);

@@ -44,9 +44,9 @@ class OnelinerFile : public testing::Test {
  protected:
   void SetUp() override {
     services::scripted::install();
-    door::RESETONELINERS();
+    door::resetOneliners();
   }
-  void TearDown() override { door::RESETONELINERS(); }
+  void TearDown() override { door::resetOneliners(); }
   TempDir dir;
   CatchFatal fatal;
 };
@@ -80,7 +80,7 @@ TEST_F(OnelinerFile, OneSaveFillsSlotSixAndLeavesThePlaceholderTailBehindIt) {
   EXPECT_EQ(saved.size(), 18u);
   EXPECT_EQ(image.substr(640), record(saved) + record(kPlaceholder).substr(20));
 
-  door::RESETONELINERS();
+  door::resetOneliners();
   door::LOADONELINERS();
   EXPECT_EQ(door::RAW(6), saved);
   EXPECT_EQ(door::TEXT(6), "hello");
@@ -92,7 +92,7 @@ TEST_F(OnelinerFile, OneSaveFillsSlotSixAndLeavesThePlaceholderTailBehindIt) {
 TEST_F(OnelinerFile, SevenSavesPushTheFirstOut) {
   door::LOADONELINERS();
   for (int i = 1; i <= 7; ++i) door::ADDONELINER("line " + std::to_string(i), "Caller", std::to_string(i));
-  door::RESETONELINERS();
+  door::resetOneliners();
   door::LOADONELINERS();
   for (int n = 1; n <= 6; ++n) {
     EXPECT_EQ(door::TEXT(n), "line " + std::to_string(n + 1));
@@ -207,7 +207,7 @@ TEST(OnelinerParse, SplitsWellFormedRecordsAndShowsOddOnesAsTheyAre) {
       {"separator at the very end", "text\x12", "text", "", "15"},
   };
   for (const Case& c : cases) {
-    const door::Oneliner one = door::PARSEONELINER(c.raw);
+    const door::Oneliner one = door::parseOneliner(c.raw);
     EXPECT_EQ(one.raw, c.raw) << c.what;
     EXPECT_EQ(one.text, c.text) << c.what;
     EXPECT_EQ(one.author, c.author) << c.what;

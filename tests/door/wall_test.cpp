@@ -84,10 +84,10 @@ class Wall : public testing::Test {
 
   void SetUp() override {
     scripted::install();
-    door::RESETCALL();
-    door::RESETONELINERS();
-    door::RESETKIT();
-    config::RESETCONFIG();
+    door::resetCall();
+    door::resetOneliners();
+    door::resetKit();
+    config::resetConfig();
     testsupport::setTestCaller();
     writeFile("qugrn.ans", readFile(kPicture));
   }
@@ -95,7 +95,7 @@ class Wall : public testing::Test {
   // The library started for the caller as the main flow starts it.
   void start() {
     testsupport::fillKitTables();
-    termlib::RESETLIBRARY();
+    termlib::resetLibrary();
     termlib::emu = termlib::Emulator{};
     int16_t portMode = 0, flow = 2, irq = 0;
     termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flow, irq);
@@ -167,7 +167,7 @@ TEST(ColorChoice, MapsDigitsAndLettersAndTurnsTheRestWhite) {
       {"1", "1"},   {"9", "9"},   {"a", "10"},  {"A", "10"}, {"c", "12"}, {"F", "15"},
       {"f", "15"},  {"0", "15"},  {"G", "15"},  {"!", "15"}, {"", "15"},  {"\xdb", "15"},
   };
-  for (const auto& [typed, colour] : cases) EXPECT_EQ(door::COLORCHOICE(typed), colour) << typed;
+  for (const auto& [typed, colour] : cases) EXPECT_EQ(door::colorChoice(typed), colour) << typed;
 }
 
 // Through the dialogue: the key typed at the colour prompt decides the stored colour.
@@ -338,7 +338,7 @@ TEST(RecordFit, RecordAlwaysFitsAndTheAuthorIsCutOnlyWhenItLeavesTooLittle) {
   };
   for (const Case& c : cases) {
     std::string text(c.text, 't'), author(c.author, 'a');
-    door::FITRECORD(text, author, c.colour);
+    door::fitRecord(text, author, c.colour);
     EXPECT_EQ(text.size(), c.wantText) << c.text << "/" << c.author;
     EXPECT_EQ(author.size(), c.wantAuthor) << c.text << "/" << c.author;
     EXPECT_LE(text.size() + author.size() + 2 + c.colour.size(), door::kRecordLimit);

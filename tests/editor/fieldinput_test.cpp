@@ -50,7 +50,7 @@ class FieldInput : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     editor::resetConsole();
-    editor::USETERMINAL({scriptedWrite, scriptedRead});
+    editor::useTerminal({scriptedWrite, scriptedRead});
     keys.clear();
     output.clear();
   }
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 // row below; Backspace there takes the character back but never goes left.
 TEST(FieldInputCursor, BackspaceNeverMovesLeftOfColumnOne) {
   editor::resetConsole();
-  editor::USETERMINAL({scriptedWrite, scriptedRead});
+  editor::useTerminal({scriptedWrite, scriptedRead});
   output.clear();
   std::string typed = "\n\b\b\r";
   keys.assign(typed.begin(), typed.end());
@@ -136,7 +136,7 @@ TEST(FieldInputCursor, BackspaceNeverMovesLeftOfColumnOne) {
 // the field scroll there, and the console's cursor stays where the terminal's is.
 TEST(FieldInputCursor, AShorterTerminalScrollsAtItsLastRow) {
   editor::resetConsole();
-  editor::USETERMINAL({scriptedWrite, scriptedRead});
+  editor::useTerminal({scriptedWrite, scriptedRead});
   output.clear();
   editor::setScreenRows(24);
   editor::setWindow(4, 25);

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzzsupport::writeFile(name, bytes);
 
-  door::RESETCALL();
+  door::resetCall();
   door::call.commandLine = name;
   try {
     door::READDROPFILE();
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   termlib::PROPERNAME(author);
   check(author.size() == length && !fuzzsupport::hasControlBytes(author), "the capitalised name");
   std::string text(78, 'x');
-  door::FITRECORD(text, author, "15");
+  door::fitRecord(text, author, "15");
   check(text.size() + author.size() + 4 <= door::kRecordLimit, "a record that does not fit its slot");
   return 0;
 }

@@ -2,7 +2,7 @@
 // window height and AVATAR on or off: the cursor stays inside the window and
 // its cell offset belongs to it, no repeat pattern is left playing, nothing is
 // written outside the window and the status rows stay as they were. The same
-// bytes fed as texts of any lengths through EMULATETEXT leave the same window
+// bytes fed as texts of any lengths through emulateText leave the same window
 // and the same emulator as byte by byte through EMULATECHAR.
 #include <algorithm>
 #include <cstddef>
@@ -38,7 +38,7 @@ struct Scene {
   explicit Scene(uint8_t scene) {
     rows = static_cast<int16_t>(1 + (scene & 0x1F) % 25);
     services::scripted::install();
-    termlib::RESETLIBRARY();
+    termlib::resetLibrary();
     termlib::lib.lastRow = rows;
     termlib::lib.avatarOn = (scene & 0x40) ? 0 : 1;
     termlib::lib.monochrome = (scene & 0x80) != 0;
@@ -104,15 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scene byText(data[0]);
   for (size_t at = 1; at < size;) {
     const size_t length = std::min<size_t>(1 + data[at] % 16, size - at);
-    termlib::EMULATETEXT(std::string(reinterpret_cast<const char*>(data + at), length));
+    termlib::emulateText(std::string(reinterpret_cast<const char*>(data + at), length));
     at += length;
   }
-  if (!byText.statusKept()) broken("EMULATETEXT changed the status rows", size - 1);
-  if (!sameEmulator(emu, afterBytes)) broken("EMULATETEXT left another emulator state", size - 1);
+  if (!byText.statusKept()) broken("emulateText changed the status rows", size - 1);
+  if (!sameEmulator(emu, afterBytes)) broken("emulateText left another emulator state", size - 1);
   if (std::memcmp(byText.window.get(), byByte.window.get(), byByte.windowBytes) != 0)
-    broken("EMULATETEXT drew another window", size - 1);
+    broken("emulateText drew another window", size - 1);
   if (textMemory.compare(0, byText.windowBytes, reinterpret_cast<const char*>(byText.screen),
                          byText.windowBytes) != 0)
-    broken("EMULATETEXT scrolled or cleared another window", size - 1);
+    broken("emulateText scrolled or cleared another window", size - 1);
   return 0;
 }

@@ -37,7 +37,7 @@ class InDoorDirectory {
       if (!::mkdtemp(pattern.data())) broken("fuzz", "no temporary directory");
       door = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       services::scripted::install();
-      base::SETFATALHANDLER([](const std::string& report) { throw Fatal{report}; });
+      base::setFatalHandler([](const std::string& report) { throw Fatal{report}; });
     }
     back_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (door < 0 || back_ < 0 || ::fchdir(door) != 0) broken("fuzz", "cannot enter the door directory");

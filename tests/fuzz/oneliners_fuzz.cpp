@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool fresh = lengthWord(before, 1) == 0;
   bool damaged = false;
   for (int n = 1; n <= 6 && !fresh; ++n) damaged = damaged || lengthWord(before, n) > 126;
-  door::RESETONELINERS();
+  door::resetOneliners();
   try {
     door::LOADONELINERS();
     check(!damaged, "a damaged slot was read");

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool fresh = lengthWord(before, 1) == 0;
   bool damaged = false;
   for (int n = 1; n <= 10 && !fresh; ++n) damaged = damaged || lengthWord(before, n) > 126;
-  config::RESETCONFIG();
+  config::resetConfig();
   try {
     config::LOADCONFIG();
     check(!damaged, "a damaged record was read");
@@ -64,23 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(recordText(loaded, 25) == "Unused # 25", "the filler");
   } else {
     check(loaded == before, "a load changed the file");
-    for (int n = 1; n <= 10; ++n) check(config::SETTING(n) == recordText(before, n), "a setting misread");
+    for (int n = 1; n <= 10; ++n) check(config::setting(n) == recordText(before, n), "a setting misread");
   }
 
   // Settings made of the file's own bytes, each as long as a record holds.
   for (int n = 1; n <= 10; ++n) {
     const size_t from = (static_cast<size_t>(n) * 37) % (size + 1);
-    config::SETTING(n) = before.substr(from, std::min<size_t>(126, (n * 13) % 127));
+    config::setting(n) = before.substr(from, std::min<size_t>(126, (n * 13) % 127));
   }
   config::settings.opening_line += "!";  // never empty, so the next load reads it back
   if (config::settings.opening_line.size() > 126) config::settings.opening_line.resize(126);
   std::string saved[10];
-  for (int n = 1; n <= 10; ++n) saved[n - 1] = config::SETTING(n);
+  for (int n = 1; n <= 10; ++n) saved[n - 1] = config::setting(n);
   config::SAVECONFIG();
   const std::string after = fuzzsupport::readFile(kFile);
   check(onlyRecordsChanged(loaded, after, 10), "a save changed more than the records");
-  config::RESETCONFIG();
+  config::resetConfig();
   config::LOADCONFIG();
-  for (int n = 1; n <= 10; ++n) check(config::SETTING(n) == saved[n - 1], "a setting did not read back");
+  for (int n = 1; n <= 10; ++n) check(config::setting(n) == saved[n - 1], "a setting did not read back");
   return 0;
 }

@@ -22,8 +22,8 @@ inline void setTestCaller(const std::string& minutes = "30") {
 // door::kit filled from the call state as it stands, title and colour included.
 inline void fillKitTables() {
   door::SETPRODUCT();
-  door::BUILDKITTABLES(0);
-  door::kit.msg[termlib::kitmessage::statusTitle] = door::STATUSTITLE();
+  door::buildKitTables(0);
+  door::kit.msg[termlib::kitmessage::statusTitle] = door::statusTitleText();
   door::kit.param[termlib::kitparam::statusColour] = door::kStatusAttribute;
 }
 

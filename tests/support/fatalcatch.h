@@ -13,8 +13,8 @@ struct FatalError {
 
 class CatchFatal {
  public:
-  CatchFatal() { base::SETFATALHANDLER(&thrower); }
-  ~CatchFatal() { base::SETFATALHANDLER(nullptr); }
+  CatchFatal() { base::setFatalHandler(&thrower); }
+  ~CatchFatal() { base::setFatalHandler(nullptr); }
   CatchFatal(const CatchFatal&) = delete;
   CatchFatal& operator=(const CatchFatal&) = delete;
 

@@ -76,7 +76,7 @@ void VtScreen::feedCp437(const std::string& cp437) {
       // NUL is a blank cell on the PC; libvterm would ignore it.
       out.push_back(' ');
     } else {
-      base::APPENDUTF8(out, base::CP437TOUNICODE(b));
+      base::appendUtf8(out, base::cp437ToUnicode(b));
     }
   }
   feed(out);
@@ -97,7 +97,7 @@ std::string VtScreen::cell(int r, int c) const {
   VTermScreenCell cl = getCell(screen_, rows_, cols_, r, c);
   std::string out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cl.chars[i]; ++i) {
-    base::APPENDUTF8(out, static_cast<char32_t>(cl.chars[i]));
+    base::appendUtf8(out, static_cast<char32_t>(cl.chars[i]));
   }
   return out;
 }

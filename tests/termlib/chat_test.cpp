@@ -169,7 +169,7 @@ TEST_F(Chat, CarrierLossEndsTheCallDuringAChat) {
 TEST_F(Chat, TheCallersMinutesDoNotRunDownWhileChatting) {
   scripted::key(27, false, scripted::now() + 5 * 1092);
   termlib::SYSOPCHAT();
-  EXPECT_EQ(lib.timeLimit - termlib::ELAPSEDTICKS(), 30 * 1092);
+  EXPECT_EQ(lib.timeLimit - termlib::elapsedTicks(), 30 * 1092);
 }
 
 // Nobody types: the tick still runs, so the time limit ends the call inside

@@ -68,7 +68,7 @@ TEST_F(Codes, ColourBuilderTable) {
   };
   for (const Case& c : cases) {
     lib.emulation = static_cast<int16_t>(c.emulation);
-    termlib::EMULATORATTRIBUTE(static_cast<uint8_t>(c.attribute));
+    termlib::emulatorAttribute(static_cast<uint8_t>(c.attribute));
     const std::string code =
         termlib::COLORCODE(static_cast<int16_t>(c.foreground), static_cast<int16_t>(c.background));
     EXPECT_EQ(code, c.code) << "emulation " << c.emulation << " from " << c.attribute << " to ("
@@ -79,7 +79,7 @@ TEST_F(Codes, ColourBuilderTable) {
 
 TEST_F(Codes, SetColorSequenceFromLightGrey) {
   lib.emulation = kAnsi;
-  termlib::EMULATORATTRIBUTE(7);
+  termlib::emulatorAttribute(7);
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(14, 0); }), E + "[1m" + E + "[33m");
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 0); }), E + "[0m" + E + "[32m");
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 1); }), E + "[44m");
@@ -91,7 +91,7 @@ TEST_F(Codes, SetColorSequenceFromLightGrey) {
 
 TEST_F(Codes, AvatarSameColourTwiceSendsOnce) {
   lib.emulation = kAvatar;
-  termlib::EMULATORATTRIBUTE(7);
+  termlib::emulatorAttribute(7);
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), bytes({22, 1, 10}));
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), "");
 }
@@ -149,7 +149,7 @@ TEST_F(Codes, ClearScreenPerEmulation) {
 
 TEST_F(Codes, CenterText) {
   const std::string twenty(20, 'c');
-  termlib::EMULATORMOVE(4, emu.column);
+  termlib::emulatorMove(4, emu.column);
   lib.emulation = kAnsi;
   EXPECT_EQ(termlib::CENTERTEXT(twenty), E + "[29C" + twenty);
   lib.emulation = kAvatar;
@@ -160,7 +160,7 @@ TEST_F(Codes, CenterText) {
 }
 
 TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
-  termlib::EMULATORMOVE(4, emu.column);
+  termlib::emulatorMove(4, emu.column);
   struct Case {
     size_t length;
     int16_t emulation;

@@ -32,7 +32,7 @@ std::string bytes(std::initializer_list<int> codes) {
 // A 23-row window with the status rows below it, AVATAR on, colour adapter.
 void startEmulator(int16_t rows = 23, bool avatar = true, bool monochrome = false) {
   scripted::install();
-  termlib::RESETLIBRARY();
+  termlib::resetLibrary();
   termlib::lib.lastRow = rows;
   termlib::lib.avatarOn = avatar ? 1 : 0;
   termlib::lib.monochrome = monochrome;
@@ -304,22 +304,22 @@ TEST(Emulator, WindowRowsOutOfRangeMeanTheWholeScreen) {
 TEST(Emulator, CursorMovedFromOutsideIsFollowedAndLimited) {
   startEmulator();
   feed("abc");
-  termlib::EMULATORMOVE(7, 3);
+  termlib::emulatorMove(7, 3);
   feed("Q");
   EXPECT_EQ(scripted::ch(7, 3), 'Q');
-  termlib::EMULATORMOVE(25, 50);  // a status row: the cursor stays in the window
+  termlib::emulatorMove(25, 50);  // a status row: the cursor stays in the window
   EXPECT_EQ(emu.row, 23);
   EXPECT_EQ(emu.column, 50);
   feed("R");
   EXPECT_EQ(scripted::ch(23, 50), 'R');
   EXPECT_EQ(trimmed(25), "");
-  termlib::EMULATORMOVE(0, 90);
+  termlib::emulatorMove(0, 90);
   EXPECT_EQ(emu.row, 1);
   EXPECT_EQ(emu.column, 80);
   // A move in the middle of a sequence leaves the sequence going; its own
   // move starts from where the cursor was put.
   feed(E + "[2");
-  termlib::EMULATORMOVE(25, 10);
+  termlib::emulatorMove(25, 10);
   feed("CS");
   EXPECT_EQ(scripted::ch(23, 12), 'S');
   EXPECT_EQ(trimmed(25), "");
@@ -422,7 +422,7 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
   EXPECT_GT(pictures, 0);
 }
 
-// The door feeds whole texts (EMULATETEXT), repeat patterns feed bytes
+// The door feeds whole texts (emulateText), repeat patterns feed bytes
 // (EMULATECHAR): the pictures, cut into texts of every length from 1
 // to 37 bytes so that sequences break at every place, draw the same screen
 // and leave the same cursor, attribute and parser state as byte by byte.
@@ -446,7 +446,7 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
       startEmulator(23, avatar);
       size_t length = 1;
       for (size_t at = 0; at < picture.size(); at += length, length = length % 37 + 1)
-        termlib::EMULATETEXT(picture.substr(at, length));
+        termlib::emulateText(picture.substr(at, length));
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()),
                             services::kVideoBytes),
                 byBytes);

@@ -212,7 +212,7 @@ TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
 }
 
 // The time left the tick measures: the limit less the ticks used so far.
-int32_t ticksLeft() { return lib.timeLimit - termlib::ELAPSEDTICKS(); }
+int32_t ticksLeft() { return lib.timeLimit - termlib::elapsedTicks(); }
 
 TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
   struct {

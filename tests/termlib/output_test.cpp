@@ -157,7 +157,7 @@ TEST_F(Output, ALineThatTakesNothingStillEndsAtTheTimeLimit) {
 TEST_F(Output, WhileTheLineTakesNothingTheStatusTickAndTheCarrierWatchRun) {
   using termlib::lib;
   termlib::GETKEY();  // the call is under way: the low-time warning is no longer held
-  lib.timeLimit = termlib::ELAPSEDTICKS() + 3 * 1092;  // the low-time warning after a minute
+  lib.timeLimit = termlib::elapsedTicks() + 3 * 1092;  // the low-time warning after a minute
   scripted::lineTakesNothing();
   const int32_t begin = scripted::now();
   scripted::dropCarrier(begin + 2 * 1092);

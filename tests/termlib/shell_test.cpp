@@ -49,7 +49,7 @@ TEST_F(Shell, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
 
 TEST_F(Shell, NoShellWithoutASysopTerminal) {
   scripted::setSysopTerminal(false);
-  termlib::SYSOPSHELL();
+  termlib::sysopShell();
   EXPECT_EQ(scripted::shellRuns(), 0);
   EXPECT_EQ(scripted::sent(), "");
 }

@@ -26,14 +26,14 @@ inline const std::string kCrLf = "\r\n";
 // The door's own tables, as its main flow fills them for a caller on port 1
 // with ANSI and 30 minutes.
 inline door::KitTables doorTables() {
-  door::RESETCALL();
-  door::RESETPRODUCT();
+  door::resetCall();
+  door::resetProduct();
   testsupport::setTestCaller();
   testsupport::fillKitTables();
   const door::KitTables tables = door::kit;
-  door::RESETKIT();
-  door::RESETCALL();
-  door::RESETPRODUCT();
+  door::resetKit();
+  door::resetCall();
+  door::resetProduct();
   return tables;
 }
 
@@ -73,7 +73,7 @@ class StartedLibrary : public testing::Test {
   // Starts the library with the tables as the test left them; what start-up
   // sent to the caller is cleared.
   void start() {
-    termlib::RESETLIBRARY();
+    termlib::resetLibrary();
     termlib::emu = termlib::Emulator{};
     termlib::DOORSTART(messages, params, portMode, flowControl, irq);
     services::scripted::clearSent();

@@ -31,7 +31,7 @@ TEST_F(Startup, ACallerOnAPortOpensTheLineDirectlyWhenNoFossilAnswers) {
 }
 
 TEST_F(Startup, FirstScreenIsClearedForTheCallerAndTheStatusLineDrawn) {
-  termlib::RESETLIBRARY();
+  termlib::resetLibrary();
   termlib::DOORSTART(messages, params, portMode, flowControl, irq);
   EXPECT_TRUE(contains(scripted::sent(), "\x1b[0m\x1b[2J"));
   EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe");
@@ -94,7 +94,7 @@ TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
     SCOPED_TRACE(c.minutes);
     scripted::install();
     messages[kitmessage::minutes] = c.minutes;
-    termlib::RESETLIBRARY();
+    termlib::resetLibrary();
     lib.msg = messages;
     termlib::STARTCLOCK();
     EXPECT_EQ(lib.timeLimit, c.ticks);

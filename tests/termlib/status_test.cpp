@@ -35,8 +35,8 @@ class Status : public testlib::StartedLibrary {
   }
   static std::string timeField() { return scripted::row(25).substr(71, 8); }
   // The limit moved so that this many ticks are left from now.
-  static void leaveTicks(int32_t ticks) { lib.timeLimit = termlib::ELAPSEDTICKS() + ticks; }
-  static int32_t ticksLeft() { return lib.timeLimit - termlib::ELAPSEDTICKS(); }
+  static void leaveTicks(int32_t ticks) { lib.timeLimit = termlib::elapsedTicks() + ticks; }
+  static int32_t ticksLeft() { return lib.timeLimit - termlib::elapsedTicks(); }
   static int tick() {
     return exitCodeOf([] { termlib::STATUSUPDATE(0); });
   }
@@ -86,7 +86,7 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
 // given there before the caller could read it.
 TEST_F(Status, AWarningDueAtStartUpWaitsForTheFirstKeyReadAndComesOnce) {
   messages[testlib::kitmessage::minutes] = "1";  // a one-minute call
-  termlib::RESETLIBRARY();
+  termlib::resetLibrary();
   termlib::emu = termlib::Emulator{};
   termlib::DOORSTART(messages, params, portMode, flowControl, irq);
   termlib::CLEARSCREEN();
@@ -156,7 +156,7 @@ TEST_F(Status, AStepOfTheWallClockLeavesTheTimeLeftUnchanged) {
 TEST_F(Status, ElapsedTicksCountADayOf1573032Ticks) {
   scripted::setTicks(100);
   lib.callStartTick = 1'573'000;
-  EXPECT_EQ(termlib::ELAPSEDTICKS(), 132);
+  EXPECT_EQ(termlib::elapsedTicks(), 132);
 }
 
 TEST_F(Status, PauseChatResumeLeavesTheMinutes) {
