@@ -253,7 +253,7 @@ void Process::typeSysop(const std::string& bytes) {
 void Process::sendCaller(const std::string& bytes) { writeAll(callerWrite_, bytes); }
 
 void Process::closeCaller() {
-  readInto(callerRead_, caller_, callerEnd_);
+  if (!callerHeld_) readInto(callerRead_, caller_, callerEnd_);
   if (callerWrite_ != callerRead_) closeFd(callerWrite_);
   closeFd(callerRead_);
   callerWrite_ = -1;
@@ -292,7 +292,7 @@ void Process::readInto(int fd, std::string& into, bool& atEnd) {
 
 void Process::pump() {
   readInto(sysopFd_, sysop_, sysopEnd_);
-  readInto(callerRead_, caller_, callerEnd_);
+  if (!callerHeld_) readInto(callerRead_, caller_, callerEnd_);
 }
 
 void Process::reap(bool block) {
@@ -332,7 +332,7 @@ bool Process::waitFor(const std::function<bool()>& done, int timeoutMs) {
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     pollfd p[2] = {{sysopEnd_ ? -1 : sysopFd_, POLLIN, 0},
-                   {callerEnd_ ? -1 : callerRead_, POLLIN, 0}};
+                   {callerEnd_ || callerHeld_ ? -1 : callerRead_, POLLIN, 0}};
     poll(p, 2, 20);  // negative descriptors are skipped
   }
 }

@@ -69,6 +69,9 @@ class Process {
   void sendCaller(const std::string& bytes);
   // Hangs up the caller's side: every descriptor of it that the test holds is closed.
   void closeCaller();
+  // From now on nothing more is read from the caller's line: a peer that has
+  // stopped reading (a full socket window, a terminal held by XOFF).
+  void holdCaller() { callerHeld_ = true; }
   // Hangs up the sysop's terminal: the test closes both its sides.
   void closeSysop();
   // Resets the caller's TCP connection (a close that sends RST).
@@ -131,6 +134,7 @@ class Process {
   int handedCopy_ = -1;
   bool sysopEnd_ = false;   // nothing more can arrive on that side
   bool callerEnd_ = false;
+  bool callerHeld_ = false;
   std::string sysop_;
   std::string caller_;
   termios initial_{};
