@@ -274,7 +274,7 @@ std::pair<double, double> enterAfterFlood(const Side& s) {
 struct LineFigures {
   Spread echo;
   double pasteMs = 0, cpu = 0, enterMs = 0, floodMBs = 0;
-  double doorMBs = 0, vtermMBs = 0;
+  double doorMBs = 0, vtermMBs = 0, lineMBs = 0;
   bool measured = false, pictureMeasured = false;
 };
 std::map<std::string, LineFigures> figures;  // by the line's name, for the summary
@@ -302,6 +302,7 @@ void BM_CallersLine(benchmark::State& state, const char* name, CallerLine line) 
     f.pictureMeasured = kept.pictureMeasured;  // in case a filter ran the picture first
     f.doorMBs = kept.doorMBs;
     f.vtermMBs = kept.vtermMBs;
+    f.lineMBs = kept.lineMBs;
     kept = f;
   } catch (const std::exception& e) {
     fail(state, e);
@@ -333,7 +334,8 @@ std::string bigPicture() {
 }
 
 // From the door's start until the question after the wall has arrived: the
-// bytes the caller got, over that time. libvterm gets the same bytes.
+// bytes the caller got, over that time. libvterm gets the same bytes, and cat
+// sends them down the same kind of line, for what the line itself allows.
 void BM_PictureEndToEnd(benchmark::State& state, const char* name, CallerLine line) {
   try {
     static const std::string picture = bigPicture();
@@ -357,12 +359,28 @@ void BM_PictureEndToEnd(benchmark::State& state, const char* name, CallerLine li
     screen.feed(utf8);
     vtermMs = msSince(start);
 #endif
+    // The line alone: cat sends the same bytes as fast as the line takes them.
+    testsupport::writeFile(dir.path() + "/sent", received);
+    Options o;
+    o.program = "/bin/cat";
+    o.args = {"sent"};
+    o.cwd = dir.path();
+    o.sysopTerminal = false;
+    o.caller = line;
+    const auto catStart = Clock::now();
+    Process cat(o);
+    const size_t size = received.size();
+    if (!cat.waitCaller([size](const std::string& out) { return out.size() >= size; }, kPatience))
+      throw std::runtime_error("cat did not send it all");
+    const double catMs = msSince(catStart);
     LineFigures& f = figures[name];
+    f.lineMBs = received.size() / 1e3 / catMs;
     f.doorMBs = received.size() / 1e3 / doorMs;
     f.vtermMBs = vtermMs > 0 ? received.size() / 1e3 / vtermMs : 0;
     f.pictureMeasured = true;
     state.counters["picture_MB"] = received.size() / 1e6;
     state.counters["door_MB/s"] = f.doorMBs;
+    state.counters["cat_MB/s"] = f.lineMBs;
     if (vtermMs > 0) {
       state.counters["libvterm_MB/s"] = f.vtermMBs;
       state.counters["ratio"] = f.doorMBs / f.vtermMBs;
@@ -406,8 +424,9 @@ void printSummary() {
     }
     if (f.pictureMeasured && f.vtermMBs > 0) {
       const double ratio = f.doorMBs / f.vtermMBs;
-      std::printf("%-6s picture end to end %.0f MB/s, libvterm %.0f MB/s, ratio %.1f (goal >= 3: %s)\n",
-                  name.c_str(), f.doorMBs, f.vtermMBs, ratio, verdict(ratio >= 3.0));
+      std::printf("%-6s picture end to end %.0f MB/s, libvterm %.0f MB/s, ratio %.1f (goal >= 3: %s);"
+                  " cat on the same line %.0f MB/s\n",
+                  name.c_str(), f.doorMBs, f.vtermMBs, ratio, verdict(ratio >= 3.0), f.lineMBs);
     } else if (f.pictureMeasured) {
       std::printf("%-6s picture end to end %.0f MB/s, libvterm not measured\n", name.c_str(), f.doorMBs);
     }
