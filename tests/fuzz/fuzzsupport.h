@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/fatal.h"
@@ -84,6 +85,39 @@ inline std::string recordText(const std::string& image, int n) {
   std::string text(lengthWord(image, n), '\0');
   for (size_t i = 0; i < text.size() && at + i < image.size(); ++i) text[i] = image[at + i];
   return text;
+}
+
+// Whether `after` differs from `before` only in the length words and texts
+// of records 1 to last as written, and in growth past the old end.
+inline bool onlyRecordsChanged(const std::string& before, const std::string& after, int last) {
+  if (after.size() < before.size()) return false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const int n = static_cast<int>(i / 128) + 1;
+    if (n > last || i % 128 >= 2 + lengthWord(after, n)) return false;
+  }
+  return true;
+}
+
+// Runs the load of a record file whose first `records` records are read and
+// checks its outcome: "Bad record length (file)" exactly when one of them
+// claims more than 126 bytes, unless the first is empty (a fresh file), and
+// a damaged file left as it was. False when the load ended with that report.
+inline bool loadUnlessDamaged(const char* target, const char* file, const std::string& before, int records,
+                              const std::function<void()>& load) {
+  const bool fresh = lengthWord(before, 1) == 0;
+  bool damaged = false;
+  for (int n = 1; n <= records && !fresh; ++n) damaged = damaged || lengthWord(before, n) > 126;
+  try {
+    load();
+    if (damaged) broken(target, "a damaged record was read");
+  } catch (const Fatal& f) {
+    if (!damaged || f.report != "Bad record length (" + std::string(file) + ")")
+      broken(target, "unexpected report " + f.report);
+    if (readFile(file) != before) broken(target, "a damaged file was changed");
+    return false;
+  }
+  return true;
 }
 
 inline bool hasControlBytes(const std::string& text) {

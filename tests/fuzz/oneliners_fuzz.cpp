@@ -18,10 +18,10 @@ namespace {
 
 using fuzzsupport::broken;
 using fuzzsupport::lengthWord;
+using fuzzsupport::onlyRecordsChanged;
 using fuzzsupport::recordText;
 
 constexpr char kFile[] = "quilbord.qwb";
-constexpr size_t kImageBytes = 6 * 128;
 
 void check(bool ok, const std::string& what) {
   if (!ok) broken("oneliners", what);
@@ -43,16 +43,6 @@ void checkSplit(const door::Oneliner& one) {
   }
 }
 
-bool onlyRecordsChanged(const std::string& before, const std::string& after) {
-  if (after.size() < before.size()) return false;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == after[i]) continue;
-    const int n = static_cast<int>(i / 128) + 1;
-    if (i >= kImageBytes || i % 128 >= 2 + lengthWord(after, n)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,20 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::writeFile(kFile, before);
   ::unlink("quilbord.log");  // it only grows
 
-  const bool fresh = lengthWord(before, 1) == 0;
-  bool damaged = false;
-  for (int n = 1; n <= 6 && !fresh; ++n) damaged = damaged || lengthWord(before, n) > 126;
   door::resetOneliners();
-  try {
-    door::LOADONELINERS();
-    check(!damaged, "a damaged slot was read");
-  } catch (const fuzzsupport::Fatal& f) {
-    check(damaged && f.report == "Bad record length (quilbord.qwb)", "unexpected report " + f.report);
-    check(fuzzsupport::readFile(kFile) == before, "a damaged file was changed");
-    return 0;
-  }
+  if (!fuzzsupport::loadUnlessDamaged("oneliners", kFile, before, 6, door::LOADONELINERS)) return 0;
+  const bool fresh = lengthWord(before, 1) == 0;
   const std::string loaded = fuzzsupport::readFile(kFile);
-  check(onlyRecordsChanged(before, loaded), "the load changed more than the records");
+  check(onlyRecordsChanged(before, loaded, 6), "the load changed more than the records");
   for (int n = 1; n <= 6; ++n) {
     const std::string want = fresh ? std::string(door::kPlaceholderRecord) : recordText(before, n);
     check(door::RAW(n) == want, "a slot misread");
@@ -84,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = before.substr(0, std::min<size_t>(size, 60));
   door::ADDONELINER(line, "Fuzz Caller", "9");
   const std::string after = fuzzsupport::readFile(kFile);
-  check(onlyRecordsChanged(loaded, after), "the save changed more than the records");
+  check(onlyRecordsChanged(loaded, after, 6), "the save changed more than the records");
   for (int n = 1; n <= 5; ++n) check(recordText(after, n) == recordText(loaded, n + 1), "a slot not moved up");
   check(recordText(after, 6) == line + "\x12" "Fuzz Caller\x14" "9", "the new line not last");
   return 0;

@@ -17,25 +17,13 @@ namespace {
 
 using fuzzsupport::broken;
 using fuzzsupport::lengthWord;
+using fuzzsupport::onlyRecordsChanged;
 using fuzzsupport::recordText;
 
 constexpr char kFile[] = "quilbord.cfg";
-constexpr size_t kImageBytes = 25 * 128;
 
 void check(bool ok, const std::string& what) {
   if (!ok) broken("settings", what);
-}
-
-// Whether `after` differs from `before` only in the length words and texts
-// of records 1 to last as written, and in growth past the old end.
-bool onlyRecordsChanged(const std::string& before, const std::string& after, int last) {
-  if (after.size() < before.size()) return false;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == after[i]) continue;
-    const int n = static_cast<int>(i / 128) + 1;
-    if (n > last || i >= kImageBytes || i % 128 >= 2 + lengthWord(after, n)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -45,18 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string before(reinterpret_cast<const char*>(data), size);
   fuzzsupport::writeFile(kFile, before);
 
-  const bool fresh = lengthWord(before, 1) == 0;
-  bool damaged = false;
-  for (int n = 1; n <= 10 && !fresh; ++n) damaged = damaged || lengthWord(before, n) > 126;
   config::resetConfig();
-  try {
-    config::LOADCONFIG();
-    check(!damaged, "a damaged record was read");
-  } catch (const fuzzsupport::Fatal& f) {
-    check(damaged && f.report == "Bad record length (quilbord.cfg)", "unexpected report " + f.report);
-    check(fuzzsupport::readFile(kFile) == before, "a damaged file was changed");
-    return 0;
-  }
+  if (!fuzzsupport::loadUnlessDamaged("settings", kFile, before, 10, config::LOADCONFIG)) return 0;
+  const bool fresh = lengthWord(before, 1) == 0;
   const std::string loaded = fuzzsupport::readFile(kFile);
   if (fresh) {
     check(config::settings.opening_line == "Welcome to Quillboard!", "defaults for an empty first record");
