@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -23,15 +24,16 @@
 
 namespace {
 
-using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
-
-constexpr int kWait = 15000;  // only bounds a hang
-constexpr char kAddQuestion[] = "Ya wanna add a line?";
-constexpr char kColourQuestion[] = "Choose a color (1-F): ";
-constexpr char kPause[] = "[Slap A Key]";
+using testsupport::callerSaw;
+using testsupport::declineAndLeave;
+using testsupport::kAddQuestion;
+using testsupport::kColourQuestion;
+using testsupport::kDoor;
+using testsupport::kPause;
+using testsupport::kWait;
 const std::string kCtrlBracket = "\x1d";
 
 std::vector<std::string> socketsIn(const std::filesystem::path& dir) {
@@ -61,15 +63,18 @@ bool waitScreenText(Process& sysop, const std::string& text) {
 }
 
 // Alt-J, and the terminal handed to the shell in its normal mode: what is
-// typed from then on is the shell's, not the door's.
+// typed from then on is the shell's, not the door's; a command runs.
 bool openShell(Process& sysop) {
   sysop.typeSysop("\x1bj");
-  return sysop.waitSysop(
-      [](const std::string& out) {
-        const size_t heading = out.rfind("Sysop DOS Shell Function:");
-        return heading != std::string::npos && out.find("\x1b[?1049l", heading) != std::string::npos;
-      },
-      kWait);
+  if (!sysop.waitSysop(
+          [](const std::string& out) {
+            const size_t heading = out.rfind("Sysop DOS Shell Function:");
+            return heading != std::string::npos && out.find("\x1b[?1049l", heading) != std::string::npos;
+          },
+          kWait))
+    return false;
+  sysop.typeSysop("echo STARTED-$((2*3))\r");
+  return sysop.waitSysopText("STARTED-6", kWait);
 }
 
 class Attach : public testing::Test {
@@ -83,12 +88,7 @@ class Attach : public testing::Test {
 
   // A call as BBS software runs it: no terminal, the caller on a socket pair.
   std::unique_ptr<Process> startCall() {
-    Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
-    o.args = {"DOOR.SYS"};
-    o.sysopTerminal = false;
-    o.caller = CallerLine::socketpair;
-    auto call = std::make_unique<Process>(o);
+    auto call = std::make_unique<Process>(testsupport::bbsCall());
     EXPECT_TRUE(call->waitCallerText(kAddQuestion, kWait)) << call->sysopOutput();
     return call;
   }
@@ -96,7 +96,7 @@ class Attach : public testing::Test {
   // A sysop's command without a terminal; its output and exit code.
   std::pair<std::string, int> command(const std::vector<std::string>& args) {
     Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
+    o.program = kDoor;
     o.args = args;
     o.sysopTerminal = false;
     Process p(o);
@@ -108,7 +108,7 @@ class Attach : public testing::Test {
   // `quilbord --attach` on an 80x25 pty.
   std::unique_ptr<Process> attach(const std::vector<std::string>& id = {}) {
     Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
+    o.program = kDoor;
     o.args = {"--attach"};
     o.args.insert(o.args.end(), id.begin(), id.end());
     return std::make_unique<Process>(o);
@@ -123,21 +123,16 @@ class Attach : public testing::Test {
         kWait);
   }
 
-  // The caller declines at the add question and leaves at the final screen.
-  static void finishCall(Process& call) {
-    call.sendCaller("\r");
-    ASSERT_TRUE(call.waitCallerText(kPause, kWait)) << call.callerOutput();
-    call.sendCaller(" ");
-    const auto end = call.waitExit(kWait);
-    ASSERT_TRUE(end.exited);
-    EXPECT_EQ(end.code, 0);
+  // The caller says yes, to the colour question, where the hot keys work.
+  static bool toTheColourQuestion(Process& call) {
+    call.sendCaller("Y\r");
+    return call.waitCallerText(kColourQuestion, kWait);
   }
 };
 
 TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
   auto call = startCall();
-  call->sendCaller("Y\r");  // to the colour question, where the hot keys work
-  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  ASSERT_TRUE(toTheColourQuestion(*call));
 
   const auto [list, listCode] = command({"--calls"});
   EXPECT_EQ(listCode, 0);
@@ -220,9 +215,8 @@ TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
   call->sendCaller("\r");
   ASSERT_TRUE(call->waitCallerText(kPause, kWait));
   call->sendCaller(" ");
-  ASSERT_TRUE(call->waitCaller(
-      [](const std::string& o) { return o.find(kAddQuestion) != o.rfind(kAddQuestion); }, kWait));
-  finishCall(*call);
+  ASSERT_TRUE(callerSaw(*call, kAddQuestion, 2));
+  declineAndLeave(*call);
   EXPECT_NE(testsupport::readFile("quilbord.log").find("Debug: Program ended. Returned to BBS."),
             std::string::npos);
 
@@ -234,7 +228,7 @@ TEST_F(Attach, TheCallEndingWhileAttachedGivesTheTerminalBack) {
   auto call = startCall();
   auto sysop = attach();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
-  finishCall(*call);
+  declineAndLeave(*call);
   const auto end = sysop->waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
@@ -267,8 +261,7 @@ TEST_F(Attach, AFatalErrorWhileAttachedIsReportedOnTheTerminalAndInTheLog) {
 // clock as the status line does, and the sysop's end of the call is an end.
 TEST_F(Attach, TheSysopsTimeKeysAndAltXWorkOnTheAttachedTerminal) {
   auto call = startCall();
-  call->sendCaller("Y\r");
-  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  ASSERT_TRUE(toTheColourQuestion(*call));
   auto sysop = attach();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   sysop->typeSysop("\x1b-");  // Alt-minus: 1,080 ticks, a little less than a minute
@@ -296,7 +289,7 @@ TEST_F(Attach, ALostSysopTerminalLeavesTheCallHeadlessAndFreeForTheNext) {
   ASSERT_TRUE(showsTheCall(*next)) << next->sysopOutput();
   next->typeSysop(kCtrlBracket);
   EXPECT_EQ(next->waitExit(kWait).code, 0);
-  finishCall(*call);
+  declineAndLeave(*call);
 }
 
 TEST_F(Attach, AResizeOfTheAttachedTerminalRedrawsWhatFits) {
@@ -314,20 +307,17 @@ TEST_F(Attach, AResizeOfTheAttachedTerminalRedrawsWhatFits) {
       << sysop->sysopOutput();
   sysop->typeSysop(kCtrlBracket);
   EXPECT_EQ(sysop->waitExit(kWait).code, 0);
-  finishCall(*call);
+  declineAndLeave(*call);
 }
 
 // The shell runs in the attach command's session, in the foreground of the
 // terminal: with job control, and Ctrl-C stops what it runs, not the call.
 TEST_F(Attach, AltJRunsAShellWithJobControlOnTheAttachedTerminalAndComesBack) {
   auto call = startCall();
-  call->sendCaller("Y\r");
-  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  ASSERT_TRUE(toTheColourQuestion(*call));
   auto sysop = attach();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
-  sysop->typeSysop("echo STARTED-$((2*3))\r");
-  ASSERT_TRUE(sysop->waitSysopText("STARTED-6", kWait)) << sysop->sysopOutput();
   // Ctrl-C reaches the shell's foreground, whether it stops the sleep or the
   // line being typed; outside the terminal's session it would reach neither.
   sysop->typeSysop("sleep 1000\r");
@@ -348,20 +338,16 @@ TEST_F(Attach, AltJRunsAShellWithJobControlOnTheAttachedTerminalAndComesBack) {
   call->sendCaller("c\rshell line\r\r");
   ASSERT_TRUE(call->waitCallerText(kPause, kWait));
   call->sendCaller(" ");
-  ASSERT_TRUE(call->waitCaller(
-      [](const std::string& o) { return o.find(kAddQuestion) != o.rfind(kAddQuestion); }, kWait));
-  finishCall(*call);
+  ASSERT_TRUE(callerSaw(*call, kAddQuestion, 2));
+  declineAndLeave(*call);
 }
 
 TEST_F(Attach, ADoorEndingDuringTheShellHangsItUpAndGivesTheTerminalBack) {
   auto call = startCall();
-  call->sendCaller("Y\r");
-  ASSERT_TRUE(call->waitCallerText(kColourQuestion, kWait));
+  ASSERT_TRUE(toTheColourQuestion(*call));
   auto sysop = attach();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
-  sysop->typeSysop("echo STARTED-$((2*3))\r");
-  ASSERT_TRUE(sysop->waitSysopText("STARTED-6", kWait)) << sysop->sysopOutput();
   call->sendSignal(SIGTERM);
   const auto end = call->waitExit(kWait);
   ASSERT_TRUE(end.exited);
@@ -399,8 +385,8 @@ TEST_F(Attach, TheCommandNamesTheCallOrSaysWhyNot) {
       << sysop->sysopOutput();
   sysop->typeSysop(kCtrlBracket);
   EXPECT_EQ(sysop->waitExit(kWait).code, 0);
-  finishCall(*node3);
-  finishCall(*node4);
+  declineAndLeave(*node3);
+  declineAndLeave(*node4);
 }
 
 TEST_F(Attach, AVeryLongNameIsListedCut) {
@@ -459,7 +445,7 @@ TEST_F(Attach, AnotherUserIsRefusedByTheSocketsModeAndByThePeersCredentials) {
   EXPECT_EQ(connectAs(path, true), kDoorRefused);
   // The door goes on serving its own user.
   EXPECT_NE(command({"--calls"}).first.find("Attach Caller"), std::string::npos);
-  finishCall(*call);
+  declineAndLeave(*call);
 }
 
 TEST_F(Attach, ASocketLeftByAKilledDoorIsRemovedByTheNextStartAndByTheList) {

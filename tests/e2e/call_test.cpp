@@ -8,34 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "support/pty.h"
+#include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
 namespace {
 
 using testpty::CallerLine;
-using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
+using testsupport::bbsCall;
+using testsupport::callerSaw;
+using testsupport::countOf;
 using testsupport::doorSys;
+using testsupport::kAddQuestion;
+using testsupport::kPause;
+using testsupport::kWait;
 using testsupport::readFile;
+using testsupport::sysopSaw;
 using testsupport::writeFile;
 
-constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
 constexpr char kPlaceholder[] = "New Install - Welcome To Quillboard!";
-constexpr char kAddQuestion[] = "Ya wanna add a line? ";
-constexpr char kPause[] = "[Slap A Key]";
-constexpr int kWait = 15000;  // only bounds a hang
-
-int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
 
 std::vector<std::string> logEntries(const std::filesystem::path& dir) {
   std::vector<std::string> entries;
@@ -51,11 +46,7 @@ std::vector<std::string> logEntries(const std::filesystem::path& dir) {
 }
 
 std::string slot(const std::filesystem::path& dir, int n) {
-  const std::string file = readFile((dir / "quilbord.qwb").string());
-  const size_t at = static_cast<size_t>(n - 1) * 128;
-  const size_t length =
-      static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8;
-  return file.substr(at + 2, length);
+  return testsupport::slotText(readFile((dir / "quilbord.qwb").string()), n);
 }
 
 // The caller's screen as a PC ANSI terminal shows what arrived so far.
@@ -68,25 +59,12 @@ std::string callerRow(const Process& p, int r) {
 class Call : public testing::Test {
  protected:
   testsupport::TempDir dir;
-
-  Options caller(CallerLine line) {
-    Options o;
-    o.program = kDoor;
-    o.args = {"DOOR.SYS"};
-    o.cwd = dir.path().string();
-    o.sysopTerminal = false;
-    o.caller = line;
-    return o;
-  }
 };
 
 TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
   testsupport::writePicture();
   writeFile("DOOR.SYS", doorSys("jane doe"));
-  Process p(caller(CallerLine::socketpair));
-  auto seen = [&](const std::string& text, int times) {
-    return p.waitCaller([&](const std::string& out) { return countOf(out, text) >= times; }, kWait);
-  };
+  Process p(bbsCall(CallerLine::socketpair));
 
   // The first wall of a new install, up to the preset answer after the question.
   ASSERT_TRUE(p.waitCaller(
@@ -114,19 +92,19 @@ TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
 
   // A line in colour C, saved with Enter at the preset Yes.
   p.sendCaller("Y\r");
-  ASSERT_TRUE(seen("Choose a color (1-F): ", 1));
+  ASSERT_TRUE(callerSaw(p, "Choose a color (1-F): ", 1));
   EXPECT_NE(callerRow(p, 18).find("Color Chart:  1=\u2588"), std::string::npos);
   p.sendCaller("c\r");
-  ASSERT_TRUE(seen("Enter your line: ", 1));
+  ASSERT_TRUE(callerSaw(p, "Enter your line: ", 1));
   p.sendCaller("hello wall\r");
-  ASSERT_TRUE(seen("Is that what you want to save? ", 1));
+  ASSERT_TRUE(callerSaw(p, "Is that what you want to save? ", 1));
   p.sendCaller("\r");
-  ASSERT_TRUE(seen(kPause, 1));
+  ASSERT_TRUE(callerSaw(p, kPause, 1));
   EXPECT_NE(p.callerOutput().find(" Done!     "), std::string::npos);
   p.sendCaller(" ");
 
   // The wall again, the new line at the bottom; this one is refused at the save question.
-  ASSERT_TRUE(seen(kAddQuestion, 2));
+  ASSERT_TRUE(callerSaw(p, kAddQuestion, 2));
   {
     VtScreen screen;
     screen.feedCp437(p.callerOutput());
@@ -137,13 +115,13 @@ TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
     EXPECT_EQ(screen.text(14, 22, 36), kPlaceholder);
   }
   p.sendCaller("y\r5\rnot kept\r");
-  ASSERT_TRUE(seen("Is that what you want to save? ", 2));
+  ASSERT_TRUE(callerSaw(p, "Is that what you want to save? ", 2));
   p.sendCaller("N\r");
 
   // Third pass: declined; the final screen ends the call.
-  ASSERT_TRUE(seen(kAddQuestion, 3));
+  ASSERT_TRUE(callerSaw(p, kAddQuestion, 3));
   p.sendCaller("\r");
-  ASSERT_TRUE(seen(kPause, 2));
+  ASSERT_TRUE(callerSaw(p, kPause, 2));
   {
     VtScreen screen;
     screen.feedCp437(p.callerOutput());
@@ -175,7 +153,7 @@ TEST_F(Call, CallerOnASocketAddsALineDeclinesTheNextAndReturnsToTheBbs) {
 TEST_F(Call, CallerOnPipesIsServedTheSame) {
   testsupport::writePicture();
   writeFile("DOOR.SYS", doorSys("JOE CALLER"));
-  Process p(caller(CallerLine::pipes));
+  Process p(bbsCall(CallerLine::pipes));
   ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
   p.sendCaller("\r");
   ASSERT_TRUE(p.waitCallerText(kPause, kWait));
@@ -188,7 +166,7 @@ TEST_F(Call, CallerOnPipesIsServedTheSame) {
 
 TEST_F(Call, MissingPictureEndsTheCallWithFileNotFound) {
   writeFile("DOOR.SYS", doorSys("jane doe"));
-  Process p(caller(CallerLine::socketpair));
+  Process p(bbsCall(CallerLine::socketpair));
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_NE(end.code, 0);
@@ -204,14 +182,8 @@ TEST_F(Call, MissingPictureEndsTheCallWithFileNotFound) {
 
 TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
   testsupport::writePicture();
-  Options o;
-  o.program = kDoor;
-  o.cwd = dir.path().string();
-  Process p(o);
-  auto seen = [&](const std::string& text, int times) {
-    return p.waitSysop([&](const std::string& out) { return countOf(out, text) >= times; }, kWait);
-  };
-  ASSERT_TRUE(seen("add a line?", 1)) << p.sysopOutput();
+  Process p(testsupport::doorOnTerminal());
+  ASSERT_TRUE(sysopSaw(p, "add a line?", 1)) << p.sysopOutput();
   ASSERT_TRUE(p.waitSysop(
       [](const std::string& out) {
         VtScreen screen;
@@ -234,13 +206,13 @@ TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
 
   // The sysop adds a line from the local keyboard.
   p.typeSysop("y\r");
-  ASSERT_TRUE(seen("Choose a color", 1));
+  ASSERT_TRUE(sysopSaw(p, "Choose a color", 1));
   p.typeSysop("e\r");
-  ASSERT_TRUE(seen("Enter your line:", 1));
+  ASSERT_TRUE(sysopSaw(p, "Enter your line:", 1));
   p.typeSysop("from the sysop\r");
-  ASSERT_TRUE(seen("want to save?", 1));
+  ASSERT_TRUE(sysopSaw(p, "want to save?", 1));
   p.typeSysop("\r");
-  ASSERT_TRUE(seen(kPause, 1));
+  ASSERT_TRUE(sysopSaw(p, kPause, 1));
   p.typeSysop(" ");
   ASSERT_TRUE(p.waitSysop(
       [](const std::string& out) {
@@ -252,7 +224,7 @@ TEST_F(Call, SysopInLocalModeSeesTheStatusLineAndGetsTheTerminalBack) {
       kWait))
       << p.sysopOutput();
   p.typeSysop("\r");
-  ASSERT_TRUE(seen(kPause, 2));
+  ASSERT_TRUE(sysopSaw(p, kPause, 2));
   p.typeSysop(" ");
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
@@ -280,7 +252,7 @@ TEST_F(Call, ACallerWithAMinuteLeftSeesTheLowTimeWarningUnderTheWall) {
   doorsys.replace(doorsys.find(thirty), thirty.size(), "\r\n1\r\nGR\r\n");
   writeFile("DOOR.SYS", doorsys);
   const std::string kWarningText = "**** Warning: Less than 2 minutes remaining this call.";
-  Process p(caller(CallerLine::socketpair));
+  Process p(bbsCall(CallerLine::socketpair));
   ASSERT_TRUE(p.waitCaller(
       [&](const std::string& out) {
         VtScreen screen;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -19,10 +20,9 @@ namespace fs = std::filesystem;
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
-
-constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr char kQuconf[] = QUILL_BINARY_DIR "/quconf";
-constexpr int kWait = 15000;  // only bounds a hang
+using testsupport::kDoor;
+using testsupport::kQuconf;
+using testsupport::kWait;
 
 // No terminal at all; standard input and output are pipes, so what the
 // program writes to standard output arrives as the "caller's" output and

@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/pty.h"
+#include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -21,15 +22,18 @@ namespace {
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
+using testsupport::callerSaw;
+using testsupport::countOf;
+using testsupport::kAddQuestion;
+using testsupport::kDoor;
+using testsupport::kPause;
+using testsupport::kWait;
 using testsupport::readFile;
+using testsupport::slotText;
 using testsupport::writeFile;
 using namespace std::string_literals;
 
-constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr char kAddQuestion[] = "Ya wanna add a line? ";
-constexpr char kPause[] = "[Slap A Key]";
 constexpr int kHanded = 5;       // the descriptor the drop file names
-constexpr int kWait = 15000;     // only bounds a hang
 // The lost-carrier notice stays up for 18 ticks (about a second); the rest
 // is a margin for a loaded machine.
 constexpr int kLostCarrierMs = 2500;
@@ -40,31 +44,14 @@ std::string door32Sys(const std::string& software, int handle = kHanded, int com
          "\r\n7\r\nAnn Caller\r\nann\r\n20\r\n30\r\n1\r\n2\r\n";
 }
 
-int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
-// Text slot n of the oneliner file.
-std::string slot(int n) {
-  const std::string file = readFile("quilbord.qwb");
-  const size_t at = static_cast<size_t>(n - 1) * 128;
-  const size_t length = static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8;
-  return file.substr(at + 2, length);
-}
-
 class Door32 : public testing::Test {
  protected:
   testsupport::TempDir dir;
   void SetUp() override { testsupport::writePicture(); }
 
   Options handedOver(CallerLine line = CallerLine::socketpair) {
-    Options o;
-    o.program = kDoor;
+    Options o = testsupport::bbsCall(line);
     o.args = {"door32.sys"};
-    o.sysopTerminal = false;
-    o.caller = line;
     o.callerDescriptor = kHanded;
     return o;
   }
@@ -88,36 +75,33 @@ bool readUntil(int fd, std::string& into, const std::string& needle) {
 TEST_F(Door32, ACallerOnATelnetSocketSavesALineAndTheBbsKeepsTheSocket) {
   writeFile("door32.sys", door32Sys("MagickaBBS v0.12alpha"));
   Process p(handedOver());
-  auto seen = [&](const std::string& text, int times) {
-    return p.waitCaller([&](const std::string& out) { return countOf(out, text) >= times; }, kWait);
-  };
-  ASSERT_TRUE(seen(kAddQuestion, 1)) << p.sysopOutput();
+  ASSERT_TRUE(callerSaw(p, kAddQuestion, 1)) << p.sysopOutput();
   EXPECT_NE(p.callerOutput().find("Welcome to Quillboard!"), std::string::npos);
 
   // CR NUL is Enter and CR LF too; the typed line carries commands, a
   // window size and a refused option in its middle.
   p.sendCaller("Y\r\0"s);
-  ASSERT_TRUE(seen("Choose a color (1-F): ", 1));
+  ASSERT_TRUE(callerSaw(p, "Choose a color (1-F): ", 1));
   p.sendCaller("c\r\n");
-  ASSERT_TRUE(seen("Enter your line: ", 1));
+  ASSERT_TRUE(callerSaw(p, "Enter your line: ", 1));
   p.sendCaller("hel\xff\xf1lo \xff\xfa\x1f\x00\x84\x00\x2e\xff\xf0wa"s);
   p.sendCaller("\xff\xfd\x01\xff\xfd\x05l\xff"s);  // DO ECHO (agreed), DO STATUS, an IAC cut here ...
   p.sendCaller("\xf9l\r\0"s);                       // ... and its GA in the next read
-  ASSERT_TRUE(seen("Is that what you want to save? ", 1)) << p.callerOutput();
+  ASSERT_TRUE(callerSaw(p, "Is that what you want to save? ", 1)) << p.callerOutput();
   p.sendCaller("\r\n");
-  ASSERT_TRUE(seen(kPause, 1));
+  ASSERT_TRUE(callerSaw(p, kPause, 1));
   EXPECT_EQ(countOf(p.callerOutput(), "\xff\xfc\x05"), 1) << "DO STATUS refused with WONT STATUS";
   EXPECT_EQ(p.callerOutput().find("\xff\xfc\x01"), std::string::npos) << "DO ECHO taken in silence";
   p.sendCaller(" ");
-  ASSERT_TRUE(seen(kAddQuestion, 2));
+  ASSERT_TRUE(callerSaw(p, kAddQuestion, 2));
   EXPECT_NE(p.callerOutput().find("Ann Caller Said:"), std::string::npos);
   p.sendCaller("\r\0"s);  // Enter at the preset No
-  ASSERT_TRUE(seen(kPause, 2));
+  ASSERT_TRUE(callerSaw(p, kPause, 2));
   p.sendCaller(" ");
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited) << p.sysopOutput();
   EXPECT_EQ(end.code, 0);
-  EXPECT_EQ(slot(6), "hello wall\x12" "Ann Caller\x14" "12");
+  EXPECT_EQ(slotText(readFile("quilbord.qwb"), 6), "hello wall\x12" "Ann Caller\x14" "12");
   EXPECT_EQ(p.sysopOutput(), "") << "nothing on standard error";
 
   // The BBS's copy of the socket works both ways after the door, and the

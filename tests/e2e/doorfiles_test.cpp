@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -24,14 +25,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testpty::CallerLine;
 using testpty::ExitStatus;
 using testpty::Options;
 using testpty::Process;
+using testsupport::bbsCall;
+using testsupport::kWait;
 using testsupport::readFile;
+using testsupport::slotText;
 using testsupport::writeFile;
 
-constexpr int kWait = 15000;     // only bounds a hang
 constexpr int kReportMs = 3000;  // a second, and a margin for a loaded machine
 
 enum class Kind { fifo, device, socket, directory };
@@ -88,14 +90,8 @@ TEST_P(NotARegularFile, EndsTheDoorAtOnceWithTheReportNamingIt) {
   if (c.file == "qugrn.ans") fs::remove(c.file);
   const int keep = make(c.kind, c.file);
 
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  o.args = {"DOOR.SYS"};
-  o.cwd = dir.path().string();
-  o.sysopTerminal = false;
-  o.caller = CallerLine::socketpair;
   const auto start = std::chrono::steady_clock::now();
-  Process p(o);
+  Process p(bbsCall());
   if (c.hangUp) p.closeCaller();
   const ExitStatus end = p.waitExit(kWait);
   const auto ms =
@@ -130,13 +126,7 @@ TEST(NotARegularDropFile, IsADropFileThatIsNotThere) {
   for (Kind kind : {Kind::fifo, Kind::device, Kind::socket, Kind::directory}) {
     fs::remove_all("DOOR.SYS");
     const int keep = make(kind, "DOOR.SYS");
-    Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
-    o.args = {"DOOR.SYS"};
-    o.cwd = dir.path().string();
-    o.sysopTerminal = false;
-    o.caller = CallerLine::socketpair;
-    Process p(o);
+    Process p(bbsCall());
     const ExitStatus end = p.waitExit(kWait);
     if (keep >= 0) ::close(keep);
     EXPECT_TRUE(end.exited && end.code == 0) << kindName(kind);
@@ -151,7 +141,7 @@ TEST(NotARegularSettingsFile, EndsQuconfWithTheReportNamingIt) {
     fs::remove_all("quilbord.cfg");
     const int keep = make(kind, "quilbord.cfg");
     Options o;
-    o.program = QUILL_BINARY_DIR "/quconf";
+    o.program = testsupport::kQuconf;
     o.cwd = dir.path().string();
     Process p(o);
     const ExitStatus end = p.waitExit(kReportMs);
@@ -173,13 +163,7 @@ TEST(EscapesInAName, ReachNeitherTheRecordNorTheNextCallersScreen) {
   using Steps = std::vector<std::pair<const char*, const char*>>;  // wait for, then send
   auto call = [&](const std::string& name, const Steps& steps) {
     writeFile("DOOR.SYS", testsupport::doorSys(name));
-    Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
-    o.args = {"DOOR.SYS"};
-    o.cwd = dir.path().string();
-    o.sysopTerminal = false;
-    o.caller = CallerLine::socketpair;
-    auto p = std::make_unique<Process>(o);
+    auto p = std::make_unique<Process>(bbsCall());
     size_t from = 0;
     for (const auto& [prompt, keys] : steps) {
       EXPECT_TRUE(p->waitCaller([&](const std::string& out) { return out.find(prompt, from) != std::string::npos; },
@@ -200,7 +184,7 @@ TEST(EscapesInAName, ReachNeitherTheRecordNorTheNextCallersScreen) {
                                  {"add a line? ", "\r"},
                                  {"[Slap A Key]", "x"}});
   const std::string file = readFile("quilbord.qwb");
-  const std::string slot6 = file.substr(5 * 128 + 2, static_cast<unsigned char>(file[5 * 128]));
+  const std::string slot6 = slotText(file, 6);
   const std::string author = slot6.substr(slot6.find('\x12') + 1, slot6.find('\x14') - slot6.find('\x12') - 1);
   for (unsigned char b : author) EXPECT_TRUE(b >= 32 && b != 127) << "byte " << int(b) << " in " << author;
   EXPECT_EQ(author, "?[6n?]0;owned??[2jevil");

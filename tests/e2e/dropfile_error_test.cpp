@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/doorcall.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
@@ -15,9 +16,8 @@ namespace {
 
 using testpty::Options;
 using testpty::Process;
-
-constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr int kWait = 15000;  // only bounds a hang
+using testsupport::kDoor;
+using testsupport::kWait;
 
 Options door(const std::filesystem::path& dir, std::vector<std::string> args, bool terminal) {
   Options o;

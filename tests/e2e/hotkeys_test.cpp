@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "support/pty.h"
+#include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
@@ -23,10 +24,7 @@ class HotKeys : public testing::Test {
   // The door in local mode, waiting in the line editor at the colour question.
   std::unique_ptr<Process> startAtColourQuestion() {
     testsupport::writePicture();
-    testpty::Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
-    o.cwd = dir.path().string();
-    auto door = std::make_unique<Process>(o);
+    auto door = std::make_unique<Process>(testsupport::doorOnTerminal());
     EXPECT_TRUE(door->waitSysopText("Ya wanna add a line?")) << door->sysopOutput();
     door->typeSysop("Y\r");
     EXPECT_TRUE(door->waitSysopText("Choose a color (1-F):")) << door->sysopOutput();

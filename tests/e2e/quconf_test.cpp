@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "support/doorcall.h"
 #include "support/pty.h"
 #include "support/vtscreen.h"
 
@@ -72,7 +73,7 @@ class Quconf : public testing::Test {
 
   void start(int rows = 25, int cols = 80) {
     testpty::Options o;
-    o.program = QUILL_BINARY_DIR "/quconf";
+    o.program = testsupport::kQuconf;
     o.cwd = dir.string();
     o.rows = rows;
     o.cols = cols;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -16,16 +17,18 @@
 
 namespace {
 
-using testpty::CallerLine;
 using testpty::ExitStatus;
 using testpty::Options;
 using testpty::Process;
+using testsupport::kAddQuestion;
+using testsupport::kColourQuestion;
+using testsupport::kPause;
+using testsupport::kWait;
 using testsupport::place;
 using testsupport::readFile;
 using testsupport::record;
+using testsupport::slotText;
 using testsupport::writeFile;
-
-constexpr int kWait = 15000;  // only bounds a hang
 constexpr char kTrace[] = "faults.trace";
 
 // The wrapper's settings for a run: watch these files, act at write `at`.
@@ -53,11 +56,6 @@ std::vector<std::string> traced() {
   return files;
 }
 
-std::string slotText(const std::string& image, int n) {
-  const size_t at = static_cast<size_t>(n - 1) * 128;
-  return image.substr(at + 2, static_cast<unsigned char>(image[at]));
-}
-
 bool logSays(const std::string& entry) {
   return readFile("quilbord.log").find("> " + entry + "\r\n") != std::string::npos;
 }
@@ -80,13 +78,8 @@ class Saves : public testing::Test {
     writeFile("quilbord.qwb", oldOneliners());
   }
 
-  Options door(const std::vector<std::string>& env) {
-    Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
-    o.args = {"DOOR.SYS"};
-    o.cwd = dir.path().string();
-    o.sysopTerminal = false;
-    o.caller = CallerLine::socketpair;
+  static Options door(const std::vector<std::string>& env) {
+    Options o = testsupport::bbsCall();
     o.env = env;
     return o;
   }
@@ -94,9 +87,9 @@ class Saves : public testing::Test {
   // The caller adds "cut line" in colour 3 and confirms it; the door is then
   // saving, or has been stopped in the save.
   static void saveALine(Process& p) {
-    ASSERT_TRUE(p.waitCallerText("Ya wanna add a line? ", kWait)) << p.sysopOutput();
+    ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
     p.sendCaller("Y\r");
-    ASSERT_TRUE(p.waitCallerText("Choose a color (1-F): ", kWait));
+    ASSERT_TRUE(p.waitCallerText(kColourQuestion, kWait));
     p.sendCaller("3\r");
     ASSERT_TRUE(p.waitCallerText("Enter your line: ", kWait));
     p.sendCaller("cut line\r");
@@ -112,7 +105,7 @@ TEST_F(Saves, AKillAtAnyWriteOfTheDoorsSaveLeavesTheOldFileOrTheNewAndTheLogAgre
   {
     Process p(door(faultEnv("quilbord.qwb quilbord.log")));
     saveALine(p);
-    ASSERT_TRUE(p.waitCallerText("[Slap A Key]", kWait));
+    ASSERT_TRUE(p.waitCallerText(kPause, kWait));
     p.sendCaller(" ");
     ASSERT_TRUE(p.waitCallerText("Cut Short Said:", kWait));
     p.sendCaller("\r");
@@ -185,8 +178,7 @@ class QuconfSaves : public testing::Test {
   // Runs quconf with the wrapper's settings up to its end.
   ExitStatus editAndQuit(const std::vector<std::string>& env) {
     Options o;
-    o.program = QUILL_BINARY_DIR "/quconf";
-    o.cwd = dir.path().string();
+    o.program = testsupport::kQuconf;
     o.env = env;
     Process p(o);
     EXPECT_TRUE(p.waitSysopText("Make a choice: ", kWait)) << p.sysopOutput();

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/pty.h"
+#include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
@@ -20,11 +21,18 @@ namespace {
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
+using testsupport::doorOnTerminal;
+using testsupport::kWait;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 constexpr char kQuestion[] = "add a line?";
-constexpr int kWait = 15000;  // only bounds a hang
+
+// A call's first wall, up to the add question, on the caller's line and on
+// the sysop's screen.
+bool bothAtTheQuestion(Process& p) {
+  return p.waitCallerText(kQuestion, kWait) && p.waitSysopText(kQuestion, kWait);
+}
 
 // The last bytes after the last time the door took the screen leave it again.
 bool screenGivenBack(const std::string& out) {
@@ -54,9 +62,7 @@ class SysopTerminal : public testing::TestWithParam<Ending> {
 
 TEST_P(SysopTerminal, IsRestoredInLocalMode) {
   const Ending& e = GetParam();
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  Process p(o);
+  Process p(doorOnTerminal());
   ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
   if (e.signal != 0) {
     p.sendSignal(e.signal);
@@ -86,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SysopTerminalAfterAFatalError, IsRestoredBeforeTheReport) {
   testsupport::TempDir dir;  // no picture: the wall's first pass fails
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  Process p(o);
+  Process p(doorOnTerminal());
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_NE(end.code, 0);
@@ -103,14 +107,11 @@ TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
   testsupport::TempDir dir;
   testsupport::writePicture();
   writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  o.args = {"DOOR.SYS"};
+  Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::pty;
   o.callerRaw = false;
   Process p(o);
-  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
-  ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
+  ASSERT_TRUE(bothAtTheQuestion(p)) << p.sysopOutput();
   p.sendSignal(SIGTERM);
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
@@ -129,9 +130,7 @@ TEST(BothTerminals, CtrlCAtTheSysopsKeyboardDuringACallEndsNothing) {
   testsupport::TempDir dir;
   testsupport::writePicture();
   writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  o.args = {"DOOR.SYS"};
+  Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::socketpair;
   Process p(o);
   ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
@@ -149,9 +148,7 @@ TEST(BothTerminals, CtrlCAtTheSysopsKeyboardDuringACallEndsNothing) {
 TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack) {
   testsupport::TempDir dir;
   testsupport::writePicture();
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  Process p(o);
+  Process p(doorOnTerminal());
   ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
   p.typeSysop("Y\r");  // to the colour question, where the hot keys work
   ASSERT_TRUE(p.waitSysopText("Choose a color", kWait)) << p.sysopOutput();
@@ -169,9 +166,7 @@ TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack
 TEST(SysopScreen, ResizeRedrawsWhatFitsAndTheWholeScreenAgainAfter) {
   testsupport::TempDir dir;
   testsupport::writePicture();
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  Process p(o);
+  Process p(doorOnTerminal());
   auto shows = [&](int rows, int cols, int row, const std::string& text) {
     return p.waitSysop(
         [&](const std::string& out) {
@@ -229,8 +224,7 @@ class SysopTerminalLost : public testing::Test {
 };
 
 TEST_F(SysopTerminalLost, InLocalModeEndsTheDoorAsAHangUpDoes) {
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
+  Options o = doorOnTerminal();
   o.sessionLeader = false;
   Process p(o);
   ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
@@ -246,22 +240,13 @@ TEST_F(SysopTerminalLost, InLocalModeEndsTheDoorAsAHangUpDoes) {
 
 TEST_F(SysopTerminalLost, DuringACallLeavesTheCallGoingHeadless) {
   writeFile("DOOR.SYS", testsupport::doorSys("Still Here"));
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  o.args = {"DOOR.SYS"};
+  Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::socketpair;
   o.sessionLeader = false;
   Process p(o);
-  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
-  ASSERT_TRUE(p.waitSysopText(kQuestion, kWait)) << p.sysopOutput();
+  ASSERT_TRUE(bothAtTheQuestion(p)) << p.sysopOutput();
   p.closeSysop();
-  // The caller declines and leaves at the final screen's pause, as in any call.
-  p.sendCaller("\r");
-  ASSERT_TRUE(p.waitCallerText("[Slap A Key]", kWait)) << p.callerOutput();
-  p.sendCaller(" ");
-  const auto end = p.waitExit(kWait);
-  ASSERT_TRUE(end.exited) << "signal " << end.signal;
-  EXPECT_EQ(end.code, 0);
+  ASSERT_NO_FATAL_FAILURE(testsupport::declineAndLeave(p));
   const std::string log = readFile("quilbord.log");
   EXPECT_NE(log.find("Program ended. Returned to BBS."), std::string::npos) << log;
 }

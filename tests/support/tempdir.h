@@ -56,6 +56,14 @@ inline std::string record(const std::string& text) {
   return r + text;
 }
 
+// The text of record n (from 1) of an image of 128-byte records.
+inline std::string slotText(const std::string& image, int n) {
+  const size_t at = static_cast<size_t>(n - 1) * 128;
+  const size_t length =
+      static_cast<unsigned char>(image.at(at)) | static_cast<unsigned char>(image.at(at + 1)) << 8;
+  return image.substr(at + 2, length);
+}
+
 // Puts bytes at offset of image, growing it with zero bytes.
 inline void place(std::string& image, size_t offset, const std::string& bytes) {
   if (image.size() < offset + bytes.size()) image.resize(offset + bytes.size(), '\0');

@@ -1,0 +1,73 @@
+// What the end-to-end tests of the door share: the binaries, the two ways the
+// door is started (by BBS software for a call, by the sysop in local mode),
+// the texts a call waits for and the usual end of a call.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pty.h"
+
+namespace testsupport {
+
+constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
+constexpr char kQuconf[] = QUILL_BINARY_DIR "/quconf";
+constexpr int kWait = 15000;  // only bounds a hang
+
+// Texts of a call: the add question as the default settings have it, the
+// colour question and the pause after the wall.
+constexpr char kAddQuestion[] = "Ya wanna add a line? ";
+constexpr char kColourQuestion[] = "Choose a color (1-F): ";
+constexpr char kPause[] = "[Slap A Key]";
+
+// The door on a sysop's terminal of 80x25: in local mode, or with a drop
+// file among args on a call the sysop watches.
+inline testpty::Options doorOnTerminal(const std::vector<std::string>& args = {}) {
+  testpty::Options o;
+  o.program = kDoor;
+  o.args = args;
+  return o;
+}
+
+// The door as BBS software runs it for the call the DOOR.SYS of the current
+// directory describes: no terminal, the caller on `line`.
+inline testpty::Options bbsCall(testpty::CallerLine line = testpty::CallerLine::socketpair) {
+  testpty::Options o;
+  o.program = kDoor;
+  o.args = {"DOOR.SYS"};
+  o.sysopTerminal = false;
+  o.caller = line;
+  return o;
+}
+
+// How many times needle stands in haystack, none overlapping.
+inline int countOf(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+// Waits until text has come down the caller's line (reached the sysop's
+// terminal) `times` times in all.
+inline bool callerSaw(testpty::Process& p, const std::string& text, int times) {
+  return p.waitCaller([&](const std::string& out) { return countOf(out, text) >= times; }, kWait);
+}
+inline bool sysopSaw(testpty::Process& p, const std::string& text, int times) {
+  return p.waitSysop([&](const std::string& out) { return countOf(out, text) >= times; }, kWait);
+}
+
+// The caller declines at the add question and leaves at the final screen's
+// pause, as in any call: the door returns to the BBS with code 0.
+inline void declineAndLeave(testpty::Process& call) {
+  call.sendCaller("\r");
+  ASSERT_TRUE(call.waitCallerText(kPause, kWait)) << call.callerOutput();
+  call.sendCaller(" ");
+  const testpty::ExitStatus end = call.waitExit(kWait);
+  ASSERT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 0);
+}
+
+}  // namespace testsupport
