@@ -10,6 +10,7 @@
 
 #include "support/fatalcatch.h"
 #include "support/scripted.h"
+#include "support/search.h"
 #include "support/tempdir.h"
 
 using namespace testsupport;
@@ -32,12 +33,6 @@ std::string placeholderImage() {
 
 std::string slotBytes(const std::string& image, int n, size_t count) {
   return image.substr((n - 1) * 128, count);
-}
-
-int countOf(const std::string& hay, const std::string& needle) {
-  int count = 0;
-  for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++count;
-  return count;
 }
 
 class OnelinerFile : public testing::Test {

@@ -103,10 +103,17 @@ TEST(SysopTerminalAfterAFatalError, IsRestoredBeforeTheReport) {
   EXPECT_TRUE(screenGivenBack(out.substr(0, report))) << "the report is on the normal screen";
 }
 
-TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
+// A call the sysop watches: the caller on a line of its own.
+class BothTerminals : public testing::Test {
+ protected:
   testsupport::TempDir dir;
-  testsupport::writePicture();
-  writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
+  void SetUp() override {
+    testsupport::writePicture();
+    writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
+  }
+};
+
+TEST_F(BothTerminals, SigtermDuringACallGivesBothBack) {
   Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::pty;
   o.callerRaw = false;
@@ -126,10 +133,7 @@ TEST(BothTerminals, SigtermDuringACallGivesBothBack) {
 
 // Ctrl-C ends only the sysop's own run: during a call it is a key like any
 // other, and the call goes on until the sysop's Alt-X returns it to the BBS.
-TEST(BothTerminals, CtrlCAtTheSysopsKeyboardDuringACallEndsNothing) {
-  testsupport::TempDir dir;
-  testsupport::writePicture();
-  writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
+TEST_F(BothTerminals, CtrlCAtTheSysopsKeyboardDuringACallEndsNothing) {
   Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::socketpair;
   Process p(o);

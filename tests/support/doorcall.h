@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/pty.h"
+#include "support/search.h"
 
 namespace testsupport {
 
@@ -39,15 +40,6 @@ inline testpty::Options bbsCall(testpty::CallerLine line = testpty::CallerLine::
   o.sysopTerminal = false;
   o.caller = line;
   return o;
-}
-
-// How many times needle stands in haystack, none overlapping.
-inline int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++n;
-  return n;
 }
 
 // Waits until text has come down the caller's line (reached the sysop's

@@ -12,6 +12,7 @@
 #include "services/services.h"
 #include "support/doortables.h"
 #include "support/scripted.h"
+#include "support/search.h"
 #include "termlib/emulator.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
@@ -54,13 +55,7 @@ inline bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
-inline int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
+using testsupport::countOf;
 
 class StartedLibrary : public testing::Test {
  protected:
