@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
@@ -21,14 +22,15 @@ namespace {
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
+using testsupport::countOf;
+using testsupport::kAddQuestion;
+using testsupport::kPause;
+using testsupport::kWait;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-constexpr char kAddQuestion[] = "Ya wanna add a line? ";
 constexpr char kLineEditor[] = "Enter your line:";
 constexpr char kSaveQuestion[] = "Is that what you want to save?";
-constexpr char kPause[] = "[Slap A Key]";
-constexpr int kWait = 15000;       // only bounds a hang
 constexpr int kFloodWait = 60000;  // a flood through a build with the sanitizers
 constexpr int kPromptMs = 3000;    // the notice's pause of about a second, and a margin for a slow machine
 constexpr size_t kFlood = 1 << 20;
@@ -38,12 +40,6 @@ const std::string kPasted =
 using Clock = std::chrono::steady_clock;
 int64_t msSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
-
-int countOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
 }
 
 struct Kind {
@@ -59,14 +55,7 @@ class CallersLine : public testing::TestWithParam<Kind> {
     testsupport::writePicture();
     writeFile("DOOR.SYS", testsupport::doorSys("Fast Typer"));
   }
-  Options options() const {
-    Options o;
-    o.program = QUILL_BINARY_DIR "/quilbord";
-    o.args = {"DOOR.SYS"};
-    o.sysopTerminal = false;
-    o.caller = GetParam().line;
-    return o;
-  }
+  Options options() const { return testsupport::bbsCall(GetParam().line); }
   // Text that arrives after `from` bytes of the caller's output.
   static bool waitAfter(Process& p, const std::string& text, size_t from, int ms = kWait) {
     return p.waitCaller([&](const std::string& out) { return out.find(text, from) != std::string::npos; },

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/pty.h"
+#include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -21,11 +22,11 @@ using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
 using testsupport::doorSys;
+using testsupport::kAddQuestion;
+using testsupport::kWait;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-constexpr char kAddQuestion[] = "Ya wanna add a line? ";
-constexpr int kWait = 15000;     // only bounds a hang
 constexpr int kPromptMs = 3000;  // the notice's pause of about a second, and a margin for a slow machine
 
 std::string logText() { return readFile("quilbord.log"); }
@@ -51,11 +52,7 @@ class Hangup : public testing::TestWithParam<Way> {
 
 TEST_P(Hangup, DoorEndsPromptlyWithCodeZero) {
   const Way& w = GetParam();
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  o.args = {"DOOR.SYS"};
-  o.sysopTerminal = false;
-  o.caller = w.line;
+  Options o = testsupport::bbsCall(w.line);
   o.callerControlling = w.controlling;
   Process p(o);
   ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
@@ -89,11 +86,7 @@ TEST(Headless, CallerOnTheControllingTerminalHasNoHotKeys) {
   testsupport::TempDir dir;
   testsupport::writePicture();
   writeFile("DOOR.SYS", doorSys("Hang Upper"));
-  Options o;
-  o.program = QUILL_BINARY_DIR "/quilbord";
-  o.args = {"DOOR.SYS"};
-  o.sysopTerminal = false;
-  o.caller = CallerLine::pty;
+  Options o = testsupport::bbsCall(CallerLine::pty);
   o.callerControlling = true;
   Process p(o);
   ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();

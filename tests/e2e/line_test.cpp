@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/pty.h"
+#include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -19,14 +20,12 @@ namespace {
 using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
+using testsupport::doorOnTerminal;
 using testsupport::doorSys;
-using testsupport::readFile;
+using testsupport::kAddQuestion;
+using testsupport::kPause;
+using testsupport::kWait;
 using testsupport::writeFile;
-
-constexpr char kDoor[] = QUILL_BINARY_DIR "/quilbord";
-constexpr char kAddQuestion[] = "Ya wanna add a line? ";
-constexpr char kPause[] = "[Slap A Key]";
-constexpr int kWait = 15000;  // only bounds a hang
 
 bool isRaw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_oflag & OPOST) == 0 &&
@@ -48,9 +47,7 @@ class Line : public testing::Test {
 
 TEST_F(Line, CallerOnATerminalIsRawForTheCallAndRestoredAfter) {
   writeFile("DOOR.SYS", doorSys("Ann Caller", "COM1"));
-  Options o;
-  o.program = kDoor;
-  o.args = {"DOOR.SYS"};
+  Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::pty;
   o.callerRaw = false;  // as a BBS hands its terminal over: echo, lines, CR to LF
   Process p(o);
@@ -83,10 +80,7 @@ TEST_F(Line, SerialDeviceFromThePortsFileIsSetUpAndGivenBack) {
   tcgetattr(slave, &before);
   writeFile("quilbord.ports", "# test line\nCOM2=" + std::string(ttyname(slave)) + " speed=19200\n");
   writeFile("DOOR.SYS", doorSys("Ann Caller", "COM2"));
-  Options o;
-  o.program = kDoor;
-  o.args = {"DOOR.SYS"};
-  Process p(o);
+  Process p(doorOnTerminal({"DOOR.SYS"}));
 
   std::string seen;
   auto readUntil = [&](const std::string& text) {
