@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "base/fatal.h"
 #include "base/number.h"
@@ -155,6 +156,23 @@ int openPicture(const std::string& name) {
   return fd;
 }
 
+// Adds a run of picture bytes to the piece, sending each piece that fills.
+void addToPiece(std::string& piece, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const std::size_t take = std::min(n, kPictureChunk - piece.size());
+    piece.append(bytes, take);
+    bytes += take;
+    n -= take;
+    if (piece.size() == kPictureChunk) {
+      SENDTEXT(piece);
+      piece.clear();
+    }
+  }
+}
+
+// The picture in runs between its carriage returns, found with memchr: a
+// picture of megabytes is read at the speed of the emulator, not of a loop
+// over its bytes.
 void sendPicture(int fd, const std::string& name) {
   base::OpenFile file{fd};
   std::string piece;
@@ -168,24 +186,25 @@ void sendPicture(int fd, const std::string& name) {
       base::fileFailure(errno, name);
     }
     if (got == 0) break;
-    for (ssize_t i = 0; i < got && !ended; ++i) {
-      const char c = buffer[i];
-      const bool skip = afterReturn && c == '\n';
-      afterReturn = false;
-      if (skip) continue;
-      if (c == kCtrlZ) {
-        ended = true;
-      } else if (c == '\r') {
-        SENDTEXT(piece);
-        piece.clear();
-        afterReturn = true;
-      } else {
-        piece.push_back(c);
-        if (piece.size() == kPictureChunk) {
-          SENDTEXT(piece);
-          piece.clear();
+    const char* at = buffer;
+    const char* stop = static_cast<const char*>(std::memchr(buffer, kCtrlZ, static_cast<std::size_t>(got)));
+    ended = stop != nullptr;
+    const char* end = ended ? stop : buffer + got;
+    while (at < end) {
+      if (afterReturn) {
+        afterReturn = false;
+        if (*at == '\n') {
+          ++at;
+          continue;
         }
       }
+      const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+      addToPiece(piece, at, static_cast<std::size_t>((cr ? cr : end) - at));
+      if (!cr) break;
+      SENDTEXT(piece);
+      piece.clear();
+      afterReturn = true;
+      at = cr + 1;
     }
   }
   file.close(name.c_str());

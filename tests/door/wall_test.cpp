@@ -374,6 +374,14 @@ TEST_F(Wall, PictureIsSentWithoutLineEndsUpToTheCtrlZ) {
   EXPECT_EQ(scripted::sent(), "onetwothree\nfourfive");
 }
 
+TEST_F(Wall, ALineEndAcrossTheReadsOfAPictureIsTakenOutWhole) {
+  start();
+  const std::string lines = std::string(4095, 'a') + "\r\nb\r\r\nc";  // the line feed starts the second read
+  writeFile("pic.ans", lines + std::string(4096 - 5, 'd') + "\r\ne\x1a\r\nf");
+  door::SHOWFILE("pic.ans");
+  EXPECT_EQ(scripted::sent(), std::string(4095, 'a') + "bc" + std::string(4096 - 5, 'd') + "e");
+}
+
 TEST_F(Wall, PictureWithoutLineEndsIsSentWhole) {
   start();
   std::string big;
