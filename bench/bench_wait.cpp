@@ -271,8 +271,20 @@ std::pair<double, double> enterAfterFlood(const Side& s) {
   return {msSince(end), kFloodBytes / 1e3 / floodMs};
 }
 
+// The same keys through cat on the same kind of line: what the line and the
+// bench take by themselves, without a door.
+Spread keyToEchoOfCat(CallerLine line) {
+  Options o;
+  o.program = "/bin/cat";
+  o.sysopTerminal = false;
+  o.caller = line;
+  Process cat(o);
+  const Side s{cat, true};
+  return keyToEcho(s);
+}
+
 struct LineFigures {
-  Spread echo;
+  Spread echo, catEcho;
   double pasteMs = 0, cpu = 0, enterMs = 0, floodMBs = 0;
   double doorMBs = 0, vtermMBs = 0, lineMBs = 0;
   bool measured = false, pictureMeasured = false;
@@ -288,11 +300,13 @@ void BM_CallersLine(benchmark::State& state, const char* name, CallerLine line) 
     LineFigures f;
     for (auto _ : state) {
       f.echo = keyToEcho(s);
+      f.catEcho = keyToEchoOfCat(line);
       f.pasteMs = pastedLine(s);
       f.cpu = cpuShare(s, kWaitSeconds);
       std::tie(f.enterMs, f.floodMBs) = enterAfterFlood(s);
     }
     report(state, f.echo);
+    state.counters["cat_echo_median_ms"] = f.catEcho.median;
     state.counters["paste_ms"] = f.pasteMs;
     state.counters["cpu_%_of_core"] = f.cpu;
     state.counters["enter_after_flood_ms"] = f.enterMs;
@@ -415,6 +429,8 @@ void printSummary() {
       std::printf("%-6s key to echo median %.3f ms (goal <= 0.3: %s), p99 %.3f ms (goal <= 1: %s), max %.3f ms\n",
                   name.c_str(), f.echo.median, verdict(f.echo.median <= 0.3), f.echo.p99,
                   verdict(f.echo.p99 <= 1.0), f.echo.max);
+      std::printf("%-6s the same keys through cat on the same line: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                  name.c_str(), f.catEcho.median, f.catEcho.p99, f.catEcho.max);
       std::printf("%-6s pasted 78 characters echoed in %.3f ms (goal <= 1: %s)\n", name.c_str(),
                   f.pasteMs, verdict(f.pasteMs <= 1.0));
       std::printf("%-6s Enter after a 10 MB flood answered in %.1f ms (goal <= 1000: %s); flood taken at %.0f MB/s\n",
