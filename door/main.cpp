@@ -2,7 +2,6 @@
 // the sysop may run it with --calls or --attach to reach the calls running.
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,14 @@
 
 namespace {
 
-// The options end the program before it touches a file or the terminal.
-int answerOption(const door::DoorOptions& options) {
+// Answers an option or runs one of the sysop's commands, instead of a call.
+int answerOptions(const door::DoorOptions& options) {
   switch (options.request) {
     case door::DoorRequest::help: std::fputs(door::usageText().c_str(), stdout); return 0;
     case door::DoorRequest::version: std::fputs(door::versionText().c_str(), stdout); return 0;
+    case door::DoorRequest::calls: return door::listCalls();
+    case door::DoorRequest::attach: return door::attachToCall(options.callId);
+    case door::DoorRequest::misused: std::fputs(door::misusedText().c_str(), stderr); return 1;
     case door::DoorRequest::badOption:
     default: std::fputs(door::badOptionText(options.option).c_str(), stderr); return 1;
   }
@@ -30,10 +32,9 @@ int answerOption(const door::DoorOptions& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (const std::optional<int> code = door::runSysopCommand(arguments)) return *code;
   if (const door::DoorOptions options = door::readOptions(arguments);
       options.request != door::DoorRequest::call)
-    return answerOption(options);
+    return answerOptions(options);
 
   services::linuxmachine::install();
   door::logFatalReports();

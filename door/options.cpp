@@ -11,14 +11,21 @@ bool isOption(const std::string& argument) { return argument.size() > 1 && argum
 DoorRequest requestOf(const std::string& option) {
   if (option == "-h" || option == "--help") return DoorRequest::help;
   if (option == "-V" || option == "--version") return DoorRequest::version;
+  if (option == "--calls" || option == "--attach") return DoorRequest::misused;
   return DoorRequest::badOption;
 }
 
 }  // namespace
 
 DoorOptions readOptions(const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && (arguments[0] == "--calls" || arguments[0] == "--attach")) {
+    const bool calls = arguments[0] == "--calls";
+    if (arguments.size() > (calls ? 1u : 2u)) return {DoorRequest::misused, arguments[0], ""};
+    if (calls) return {DoorRequest::calls, arguments[0], ""};
+    return {DoorRequest::attach, arguments[0], arguments.size() == 2 ? arguments[1] : ""};
+  }
   for (const std::string& argument : arguments) {
-    if (isOption(argument)) return {requestOf(argument), argument};
+    if (isOption(argument)) return {requestOf(argument), argument, ""};
   }
   return {};
 }
@@ -61,5 +68,7 @@ std::string versionText() {
 std::string badOptionText(const std::string& option) {
   return "quilbord: unknown option '" + option + "' (see quilbord --help)\n";
 }
+
+std::string misusedText() { return "usage: quilbord --calls | quilbord --attach [ID]\n"; }
 
 }  // namespace door

@@ -1,6 +1,5 @@
-// quilbord's own options, read before anything else (after the sysop's
-// --calls and --attach, see sysopcommands.h): no drop file is named like an
-// option, so they never clash with a call. Every other command line is the
+// quilbord's options, read before anything else: no drop file is named like
+// an option, so they never clash with a call. Every other command line is the
 // drop file's path, as the BBS wrote it.
 #pragma once
 #include <string>
@@ -12,16 +11,22 @@ enum class DoorRequest {
   call,       // no option: run the call (or local mode) from the command line
   help,       // -h, --help: usage on standard output
   version,    // -V, --version
+  calls,      // --calls: the calls running in the door directory
+  attach,     // --attach [ID]: lend this terminal to a call
+  misused,    // --calls or --attach with other arguments
   badOption,  // an option the door does not know
 };
 
 struct DoorOptions {
   DoorRequest request = DoorRequest::call;
   std::string option;  // the option as given (the unknown one for badOption)
+  std::string callId;  // --attach's ID, empty when left out
 };
 
-// The first option among the arguments decides; an argument is an option when
-// it starts with '-' and has more to it.
+// --calls and --attach are commands of their own: they stand first and
+// alone (--attach with at most its ID). Otherwise the first option among the
+// arguments decides; an argument is an option when it starts with '-' and has
+// more to it.
 DoorOptions readOptions(const std::vector<std::string>& arguments);
 
 // The texts of --help and --version, and the one-line error of an unknown
@@ -29,5 +34,6 @@ DoorOptions readOptions(const std::vector<std::string>& arguments);
 std::string usageText();
 std::string versionText();
 std::string badOptionText(const std::string& option);
+std::string misusedText();
 
 }  // namespace door

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "base/cp437.h"
 #include "door/callstate.h"
@@ -52,15 +53,6 @@ void tellDenied(int denied) {
                 denied, denied == 1 ? "" : "s");
 }
 
-int listCommand() {
-  int denied = 0;
-  const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
-  if (calls.empty() && denied == 0) std::printf("No calls in this door directory.\n");
-  if (!calls.empty()) printCalls(calls);
-  tellDenied(denied);
-  return 0;
-}
-
 bool answersTo(const CallSummary& c, const std::string& id) {
   if (std::to_string(c.pid) == id) return true;
   if (c.id.size() != id.size()) return false;
@@ -85,7 +77,23 @@ int attachOutcome(AttachEnd end) {
   return 1;
 }
 
-int attachCommand(const std::string& id) {
+void describeCall(std::string& name, int& minutesLeft) {
+  name = kit.msg[termlib::kitmessage::callerName];
+  minutesLeft = termlib::minutesOnStatusLine();
+}
+
+}  // namespace
+
+int listCalls() {
+  int denied = 0;
+  const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
+  if (calls.empty() && denied == 0) std::printf("No calls in this door directory.\n");
+  if (!calls.empty()) printCalls(calls);
+  tellDenied(denied);
+  return 0;
+}
+
+int attachToCall(const std::string& id) {
   int denied = 0;
   const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
   std::vector<CallSummary> chosen;
@@ -111,26 +119,6 @@ int attachCommand(const std::string& id) {
               call.id.c_str());
   std::fflush(stdout);
   return attachOutcome(services::linuxmachine::attachTo(call));
-}
-
-void describeCall(std::string& name, int& minutesLeft) {
-  name = kit.msg[termlib::kitmessage::callerName];
-  minutesLeft = termlib::minutesOnStatusLine();
-}
-
-}  // namespace
-
-std::optional<int> runSysopCommand(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return std::nullopt;
-  const std::string& command = arguments[0];
-  if (command == "--calls" && arguments.size() == 1) return listCommand();
-  if (command == "--attach" && arguments.size() <= 2)
-    return attachCommand(arguments.size() == 2 ? arguments[1] : "");
-  if (command == "--calls" || command == "--attach") {
-    std::fprintf(stderr, "usage: quilbord --calls | quilbord --attach [ID]\n");
-    return 1;
-  }
-  return std::nullopt;
 }
 
 std::string callId() {

@@ -2,15 +2,16 @@
 // of serving a call: `--calls` lists them, `--attach [ID]` lends this
 // terminal to one as its sysop's terminal until Ctrl-] or its end.
 #pragma once
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace door {
 
-// The exit code when the arguments name one of the commands; nothing when
-// they are a call's.
-std::optional<int> runSysopCommand(const std::vector<std::string>& arguments);
+// --calls: lists the calls; returns the exit code.
+int listCalls();
+
+// --attach [ID]: lends this terminal to the call named (the only one when
+// the ID is empty) until it is given back; returns the exit code.
+int attachToCall(const std::string& id);
 
 // During a call: lets a sysop attach to it, under the node number the drop
 // file gives, else its COM port.
