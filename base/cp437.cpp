@@ -83,4 +83,12 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string visibleText(std::string text) {
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) c = '?';
+  }
+  return text;
+}
+
 }  // namespace base

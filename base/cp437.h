@@ -14,4 +14,9 @@ int unicodeToCp437(char32_t ch);
 
 void appendUtf8(std::string& out, char32_t ch);
 
+// The text with its control bytes (0 to 31, and 127) shown as '?': a name
+// from a drop file, a stored record or a file name that is logged or sent to
+// a terminal can then neither start a line nor steer the terminal.
+std::string visibleText(std::string text);
+
 }  // namespace base

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/number.h"
 #include "base/recordfile.h"
@@ -337,9 +338,9 @@ void readDropFile(int16_t type, const std::string& path) {
   }
   // The name is stored in the record and shown to later callers; a control
   // byte in it would reach their terminals as the start of an escape code.
-  call.USERNAME = termlib::visibleText(call.USERNAME);
-  call.LOCATION = termlib::visibleText(call.LOCATION);
-  call.BBSNAME = termlib::visibleText(call.BBSNAME);
+  call.USERNAME = base::visibleText(call.USERNAME);
+  call.LOCATION = base::visibleText(call.LOCATION);
+  call.BBSNAME = base::visibleText(call.BBSNAME);
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -432,7 +433,7 @@ void READDROPFILE() {
   // The path as given: on a case-sensitive system the sysop must see which
   // file the door looked for. A control byte in it shows as '?', so that it
   // cannot steer the terminal or split the line in a BBS's log.
-  services::consoleText("\r\nERROR: " + termlib::visibleText(given) + " not found or BBS type not recognized.\r\n");
+  services::consoleText("\r\nERROR: " + base::visibleText(given) + " not found or BBS type not recognized.\r\n");
   services::exitProgram(0);
 }
 

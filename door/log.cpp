@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/recordfile.h"
-#include "termlib/text.h"
 
 namespace door {
 
@@ -55,7 +55,7 @@ std::string logEntry(const std::string& text, const services::DateTime& when) {
   std::string entry = stamp;
   // A name from a drop file or a stray byte in a typed line must not start a
   // new line or move the sysop's cursor when the log is viewed.
-  entry += termlib::visibleText(text);
+  entry += base::visibleText(text);
   entry += "\r\n";
   return entry;
 }

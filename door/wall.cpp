@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/number.h"
 #include "base/recordfile.h"
@@ -35,7 +36,7 @@ using termlib::SENDLINE;
 using termlib::SENDTEXT;
 using termlib::SETCOLOR;
 using termlib::upperCased;
-using termlib::visibleText;
+using base::visibleText;
 
 constexpr char kCtrlZ = 26;
 constexpr char kFullBlock = static_cast<char>(219);

@@ -10,14 +10,6 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-std::string visibleText(std::string text) {
-  for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) c = '?';
-  }
-  return text;
-}
-
 void SPLITTEXT(const std::string& text, std::vector<std::string>& elements, int16_t& count,
                const std::string& delimiter) {
   const int16_t room = count > 0 ? count : 0;

@@ -12,11 +12,6 @@ std::string NUMTEXT(int16_t n);
 // The text with the letters a-z made capitals; every other byte as it was.
 std::string upperCased(std::string text);
 
-// The text with its control bytes (0 to 31, and 127) shown as '?': a name
-// from a drop file or a stored record that is logged or sent to a terminal
-// can then neither start a line nor steer the terminal with escape codes.
-std::string visibleText(std::string text);
-
 // Splits text at delimiter into elements[1], elements[2], ... (elements[0] is
 // unused; the vector grows as needed). count: in, the most elements to fill;
 // out, the number filled. Elements past the count are left unchanged.

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/cp437.h"
 #include "door/oneliners.h"
 #include "fuzzsupport.h"
-#include "termlib/text.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void checkSplit(const door::Oneliner& one) {
   check(one.color.find('\x14') == std::string::npos && one.author.find('\x12') == std::string::npos,
         "a separator inside a field");
   for (const std::string* shown : {&one.text, &one.author}) {
-    const std::string visible = termlib::visibleText(*shown);
+    const std::string visible = base::visibleText(*shown);
     check(visible.size() == shown->size() && !fuzzsupport::hasControlBytes(visible), "a control byte shown");
   }
 }
