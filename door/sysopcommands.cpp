@@ -20,10 +20,10 @@ namespace {
 using services::linuxmachine::AttachEnd;
 using services::linuxmachine::CallSummary;
 
+// A name for the sysop's UTF-8 terminal, its control bytes shown as '?'.
 std::string utf8(const std::string& cp437) {
   std::string out;
-  for (unsigned char b : cp437)
-    base::appendUtf8(out, b < 32 || b == 127 ? U'?' : base::cp437ToUnicode(b));
+  for (unsigned char b : base::visibleText(cp437)) base::appendUtf8(out, base::cp437ToUnicode(b));
   return out;
 }
 
