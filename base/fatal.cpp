@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/cp437.h"
+
 namespace base {
 
 namespace {
@@ -69,7 +71,9 @@ FatalHandler setFatalHandler(FatalHandler h) {
 }
 
 std::string fatalText(const std::string& text, const std::string& file) {
-  return file.empty() ? text : text + " (" + file + ")";
+  // The name may come from a drop file's path or a setting: shown on the
+  // sysop's terminal, a control byte in it must not steer that terminal.
+  return file.empty() ? text : text + " (" + visibleText(file) + ")";
 }
 
 void fatalError(const std::string& text, const std::string& file) {

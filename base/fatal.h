@@ -13,7 +13,8 @@ std::string errorText(int err);
 std::string fileErrorText(int err, const std::string& path);
 
 // The report is the error text and the file it concerns, as the sysop will
-// look for it: "File not found (qugrn.ans)".
+// look for it: "File not found (qugrn.ans)", a control byte in the name shown
+// as '?'.
 std::string fatalText(const std::string& text, const std::string& file);
 
 // Reports fatalText(text, file) and ends the program with a non-zero exit code.

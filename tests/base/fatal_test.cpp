@@ -51,4 +51,19 @@ TEST(FileErrorText, NamesTheCommonFailures) {
   EXPECT_EQ(base::fileErrorText(ENOLCK, "x"), "File system does not support locking");
 }
 
+TEST(FatalText, NamesTheFileWithItsControlBytesShownAsQuestionMarks) {
+  struct Case {
+    std::string file;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"", "File not found"},
+      {"qugrn.ans", "File not found (qugrn.ans)"},
+      // A picture's name typed in quconf, or a drop file's path, with escape codes in it.
+      {"\x1b[2J\x1b]0;owned\x07.ans", "File not found (?[2J?]0;owned?.ans)"},
+      {"line\r\nbreak\x7f", "File not found (line??break?)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::fatalText("File not found", c.file), c.report) << c.report;
+}
+
 }  // namespace
