@@ -1,17 +1,14 @@
 // quilbord: the oneliners door. The BBS starts it with the drop file's path;
 // the sysop may run it with --calls or --attach to reach the calls running.
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "door/kittables.h"
 #include "door/log.h"
 #include "door/mainflow.h"
 #include "door/options.h"
 #include "door/sysopcommands.h"
 #include "services/linux_machine.h"
-#include "services/services.h"
 
 namespace {
 
@@ -40,10 +37,8 @@ int main(int argc, char** argv) {
   door::logFatalReports();
 
   door::prepareCall(arguments);
-  // The port the library will open, read as DOORSTART reads it.
-  const std::string& portText = door::kit.msg[termlib::kitmessage::portNumber];
-  const auto port = static_cast<int16_t>(services::TEXTTOLONG(portText));
-  services::linuxmachine::expectCaller(port != 0);
-  if (port != 0) door::offerSysopAttach();
+  const bool caller = door::hasCaller();
+  services::linuxmachine::expectCaller(caller);
+  if (caller) door::offerSysopAttach();
   door::runCall();
 }

@@ -25,14 +25,11 @@ namespace {
 // run; "/LOCAL" is local mode too but keeps the drop file's user name.
 bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
 
-// The port the library will open, read as DOORSTART reads kit message 33.
-bool localCall() { return static_cast<int16_t>(services::TEXTTOLONG(call.COMPORT)) == 0; }
-
 // Local mode is the sysop's alone: without a terminal to show it on (under a
 // BBS, a drop file that names port 0) it would run for nobody until the time
 // limit, so it ends at once, before anything is logged.
 void refuseLocalModeWithoutTerminal() {
-  if (!localCall() || services::hasSysopTerminal()) return;
+  if (hasCaller() || services::hasSysopTerminal()) return;
   services::consoleText(
       "quilbord: no terminal for local mode (started without a drop file, with /LOCAL, or with a "
       "drop file that names port 0)\n");
@@ -56,6 +53,8 @@ void prepareCall(const std::vector<std::string>& arguments) {
   kit.msg[termlib::kitmessage::statusTitle] = statusTitleText();
   kit.param[termlib::kitparam::statusColour] = kStatusAttribute;
 }
+
+bool hasCaller() { return static_cast<int16_t>(services::TEXTTOLONG(call.COMPORT)) != 0; }
 
 void runCall() {
   int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART

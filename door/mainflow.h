@@ -11,6 +11,10 @@ namespace door {
 // Local mode without a sysop's terminal ends here with exit code 1.
 void prepareCall(const std::vector<std::string>& arguments);
 
+// Whether a caller is on a line: the port the library will open, read as
+// DOORSTART reads it, is not 0 (after prepareCall).
+bool hasCaller();
+
 // Starts the library, runs the wall until the caller is done, shows the final
 // screen, logs the end and leaves through DOOREXIT. Never returns.
 [[noreturn]] void runCall();
