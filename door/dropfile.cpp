@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,37 +93,14 @@ std::optional<std::string> findOneFile(const std::string& path) {
 constexpr size_t kMostBytes = 64 * 1024;
 constexpr char kCtrlZ = 26;
 
-[[noreturn]] void fileFailed(int err, const std::string& path) { base::fileFailure(err, path); }
-
-// Opened for reading only; other programs may go on reading and writing it.
-int openShared(const std::string& path) {
-  const int fd = base::openFile(path.c_str(), O_RDONLY);
-  if (fd < 0) fileFailed(errno, path);
-  return fd;
-}
-
-void closeChecked(int fd, const std::string& path) {
-  if (::close(fd) != 0 && errno != EINTR) fileFailed(errno, path);
-}
-
-// Up to `most` bytes from the start of the file.
+// Up to `most` bytes from the start of the file, opened for reading only:
+// other programs may go on reading and writing it.
 std::string readBytes(const std::string& path, size_t most) {
-  const int fd = openShared(path);
-  std::string data;
-  char buffer[4096];
-  while (data.size() < most) {
-    const size_t want = std::min(sizeof buffer, most - data.size());
-    const ssize_t got = ::read(fd, buffer, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      fileFailed(err, path);
-    }
-    if (got == 0) break;
-    data.append(buffer, static_cast<size_t>(got));
-  }
-  closeChecked(fd, path);
+  const int fd = base::openFile(path.c_str(), O_RDONLY);
+  if (fd < 0) base::fileFailure(errno, path);
+  base::OpenFile file{fd};
+  std::string data = base::readImage(fd, most, path.c_str());
+  file.close(path.c_str());
   return data;
 }
 
