@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <string>
 
+#include "base/recordfile.h"
+
 namespace door {
 
 // The web address the banner shows under the product line.
 constexpr char kMakerAddress[] = "www.ferngate.example";
 
 // A saved record (text, byte 18, author, byte 20, colour) must fit one slot.
-constexpr std::size_t kRecordLimit = 126;
+constexpr std::size_t kRecordLimit = base::kRecordTextMax;
 // The author is cut only when keeping it whole would leave the line fewer
 // characters than this.
 constexpr std::size_t kShortestLineRoom = 20;
