@@ -451,8 +451,11 @@ bool runShellHere(int fd) {
   bool doorThere = true, hungUp = false;
   for (;;) {
     int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
+    // Once the door is gone its socket reads as ended at once, every time:
+    // the shell is then only waited for.
+    const pid_t done = waitpid(child, &status, doorThere ? WNOHANG : 0);
     if (done == child || (done < 0 && errno != EINTR)) break;
+    if (!doorThere) continue;
     std::string message;
     const Received r = receive(fd, 100, message);
     if ((r == Received::end || (r == Received::message && message == kHangUp)) && !hungUp) {

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,22 @@ bool openShell(Process& sysop) {
     return false;
   sysop.typeSysop("echo STARTED-$((2*3))\r");
   return sysop.waitSysopText("STARTED-6", kWait);
+}
+
+// The processor time a process has used, in clock ticks (user and system).
+long cpuTicks(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name + 2));
+  std::string field;
+  long user = 0, system = 0;
+  // After the name: state is field 3, utime field 14, stime field 15.
+  for (int i = 3; i <= 13 && fields >> field; ++i) {
+  }
+  fields >> user >> system;
+  return user + system;
 }
 
 class Attach : public testing::Test {
@@ -358,6 +376,32 @@ TEST_F(Attach, ADoorEndingDuringTheShellHangsItUpAndGivesTheTerminalBack) {
   EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos);
   EXPECT_TRUE(sysop->terminalRestored());
   EXPECT_TRUE(socketsIn(dir.path()).empty());
+}
+
+// The door killed outright cannot hang the shell up, and a shell that
+// ignores the hang-up runs on: the attach command waits for it without
+// spinning, then gives the terminal back.
+TEST_F(Attach, AShellThatOutlivesAKilledDoorIsWaitedForWithoutSpinning) {
+  auto call = startCall();
+  ASSERT_TRUE(toTheColourQuestion(*call));
+  auto sysop = attach();
+  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+  ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
+  sysop->typeSysop("trap '' HUP; echo TRAPPED-$((3*3))\r");
+  ASSERT_TRUE(sysop->waitSysopText("TRAPPED-9", kWait)) << sysop->sysopOutput();
+  call->sendSignal(SIGKILL);
+  ASSERT_EQ(call->waitExit(kWait).signal, SIGKILL);
+  const long before = cpuTicks(sysop->pid());
+  sysop->typeSysop("sleep 1; echo SLEPT-$((2*4))\r");
+  ASSERT_TRUE(sysop->waitSysopText("SLEPT-8", kWait)) << sysop->sysopOutput();
+  const long used = cpuTicks(sysop->pid()) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks of processor time over the shell's second";
+  sysop->typeSysop("exit\r");
+  const auto end = sysop->waitExit(kWait);
+  ASSERT_TRUE(end.exited) << sysop->sysopOutput();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos);
+  EXPECT_TRUE(sysop->terminalRestored());
 }
 
 TEST_F(Attach, TheCommandNamesTheCallOrSaysWhyNot) {
