@@ -1,7 +1,6 @@
 #include "services/linux_ports.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
@@ -51,16 +50,8 @@ std::string readSettingsFile() {
     base::fileFailure(errno, kPortsFile);
   }
   base::OpenFile file{fd};
-  std::string text;
-  char buffer[4096];
   // A settings file has a few lines; more than this is not one.
-  while (text.size() < 65536) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) base::fileFailure(errno, kPortsFile);
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
+  std::string text = base::readImage(fd, 65536, kPortsFile);
   file.close(kPortsFile);
   return text;
 }
