@@ -51,13 +51,9 @@ using KeyMeaning = int (*)(const KeyInput& input, Key out[2]);
 // the main block and the pictures of the editing controls taken as no key.
 int pcKeys(const KeyInput& input, Key out[2]);
 
-// What quconf shares of that meaning.
-int16_t byteKeyCode(uint8_t ascii);  // an ASCII byte: itself; DEL is Backspace, NUL scan code 3
-// The scan code of a special key with xterm's modifier bits.
+// What quconf shares of that meaning: the scan code of a special key with
+// xterm's modifier bits.
 int16_t scanCode(SpecialKey key, uint8_t modifiers);
-// The Alt scan code of an ASCII key (letters of either case, digits, - = and
-// the punctuation of the main block); 0 when Alt with it gives nothing.
-int16_t altScanCode(uint8_t ascii);
 
 constexpr size_t kKeyBuffer = 32;      // keys decoded but not yet read
 constexpr size_t kSequenceLimit = 16;  // parameter bytes kept of one control sequence
