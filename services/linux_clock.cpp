@@ -34,10 +34,14 @@ int64_t monotonicNanos() {
   return static_cast<int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
 }
 
+// The time of day `elapsed` nanoseconds after a start at `start`, both since
+// local midnight: the day wraps every 24 hours of elapsed time.
+int64_t dayAfter(int64_t start, int64_t elapsed) { return (start + elapsed) % kNanosPerDay; }
+
 // The door's time of day: the origin's, moved on by the monotonic clock.
 int64_t dayNanos() {
   if (!origin.set) startClock();
-  return (origin.sinceMidnight + (monotonicNanos() - origin.monotonic)) % kNanosPerDay;
+  return dayAfter(origin.sinceMidnight, monotonicNanos() - origin.monotonic);
 }
 
 // Nanoseconds at which the tick count reaches `tick`.
@@ -61,7 +65,7 @@ int32_t ticksAt(int64_t nanos) {
 }
 
 int32_t ticksAfter(int64_t startSinceMidnight, int64_t elapsed) {
-  return ticksAt((startSinceMidnight + elapsed) % kNanosPerDay);
+  return ticksAt(dayAfter(startSinceMidnight, elapsed));
 }
 
 int32_t tickCount() { return ticksAt(dayNanos()); }
