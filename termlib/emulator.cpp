@@ -562,11 +562,7 @@ void emulateText(const std::string& text) {
   emu.state = state;
 }
 
-void emulatorMove(int16_t row, int16_t column) {
-  emu.row = row;
-  emu.column = column;
-  limitCursor();
-}
+void emulatorMove(int16_t row, int16_t column) { moveTo(row, column); }
 
 void emulatorAttribute(uint8_t attribute) { emu.attribute = attribute; }
 
