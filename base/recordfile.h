@@ -55,6 +55,10 @@ void closeRecordFile(int fd, const char* path);
 // Closes a descriptor that an operation is leaving by a fatal error (a test's
 // fatal handler throws); the normal way out is closeRecordFile.
 struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  // A copy would close the descriptor a second time, perhaps another file's by then.
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   int fd;
   ~OpenFile() {
     if (fd >= 0) closeQuietly(fd);
