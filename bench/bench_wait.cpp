@@ -10,7 +10,8 @@
 // output, as a pipe pair, a pseudo-terminal and a socket pair. In the line
 // editor: key to echo, a pasted line echoed whole, the CPU share while
 // waiting, and an Enter answered after a flood; then a multi-megabyte
-// picture end to end, next to libvterm on the very bytes the caller got.
+// picture end to end, next to libvterm on the very bytes the caller got (on a
+// pty also behind a telnet relay, the door doubling every 255).
 //
 // CPU share: the door's CPU time over 10 s of waiting, from the kernel's
 // accounting of the child. Latency: from writing a key until its echo
@@ -350,11 +351,14 @@ std::string bigPicture() {
 // From the door's start until the question after the wall has arrived: the
 // bytes the caller got, over that time. libvterm gets the same bytes, and cat
 // sends them down the same kind of line, for what the line itself allows.
-void BM_PictureEndToEnd(benchmark::State& state, const char* name, CallerLine line) {
+// With a ports file, the door sends as that file says (a relay's doubled 255s).
+void BM_PictureEndToEnd(benchmark::State& state, const char* name, CallerLine line,
+                        const char* portsFile) {
   try {
     static const std::string picture = bigPicture();
     DoorDir dir;
     testsupport::writeFile(dir.path() + "/qugrn.ans", picture);
+    if (*portsFile) testsupport::writeFile(dir.path() + "/quilbord.ports", portsFile);
     double doorMs = 0;
     std::string received;
     for (auto _ : state) {
@@ -413,11 +417,15 @@ BENCHMARK_CAPTURE(BM_CallersLine, pty, "pty", CallerLine::pty)
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CallersLine, socket, "socket", CallerLine::socketpair)
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PictureEndToEnd, pipe, "pipe", CallerLine::pipes)
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, pipe, "pipe", CallerLine::pipes, "")
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PictureEndToEnd, pty, "pty", CallerLine::pty)
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, pty, "pty", CallerLine::pty, "")
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PictureEndToEnd, socket, "socket", CallerLine::socketpair)
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, socket, "socket", CallerLine::socketpair, "")
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// WWIV's STDIO mode: a pty behind a relay, every 255 doubled by the door.
+BENCHMARK_CAPTURE(BM_PictureEndToEnd, pty_telnet_relay, "pty+relay", CallerLine::pty,
+                  "STDIO=TELNET-RELAY\n")
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }

@@ -48,7 +48,7 @@ std::string usageText() {
          "\n"
          "Files, in the current directory: quilbord.cfg (settings, see quconf),\n"
          "quilbord.qwb (the oneliners), quilbord.log, the wall picture (qugrn.ans),\n"
-         "quilbord.ports (optional serial ports).\n"
+         "quilbord.ports (optional: serial ports, telnet on the caller's line).\n"
          "\n"
          "Exit status: 0 at every end of a call, also when the drop file is missing\n"
          "or of no known type; 1 on a fatal error, an unknown option, or local mode\n"

@@ -56,7 +56,10 @@ void openHanded(CallerLine& line, const HandedDescriptor& handed, const LineSett
   }
   line.openStreams(fd, fd);
   const bool telnet = word == SocketTelnet::unsaid ? handed.line.telnet : word == SocketTelnet::telnet;
-  if (handed.kind == Kind::socket && telnet) line.telnetFilter.emplace();
+  if (handed.kind == Kind::socket && telnet) {
+    line.telnetFilter.emplace();
+    line.doubleIac = true;
+  }
   if (handed.kind == Kind::terminal && handed.line.serial) setUpSerial(line, fd, settings);
 }
 

@@ -220,6 +220,7 @@ void CallerLine::close() {
   open = false;
   serial = false;
   telnetFilter.reset();
+  doubleIac = false;
 }
 
 size_t CallerLine::telnetIn(const uint8_t* bytes, size_t n, uint8_t* data) {
@@ -306,7 +307,7 @@ void CallerLine::dtr(bool on) {
 }
 
 void CallerLine::queue(const char* bytes, size_t n) {
-  if (telnetFilter)
+  if (doubleIac)
     telnet::escape(bytes, n, outgoing);
   else
     outgoing.append(bytes, n);
@@ -356,6 +357,8 @@ void CallerLine::dropUnsent() {
 int CallerLine::inputFd() const { return open && !dead && count < kReceiveBuffer ? in.fd : -1; }
 
 int CallerLine::outputFd() const { return open && !dead && unsent() > 0 ? out.fd : -1; }
+
+bool CallerLine::onStandardOutput() const { return open && !serial && out.original == STDOUT_FILENO; }
 
 bool CallerLine::usesDevice(dev_t device) const {
   if (!open || device == 0) return false;

@@ -50,8 +50,11 @@ struct CallerLine {
   bool watchCarrierDetect = false;
   bool dead = false;  // end of file or a hard error: the carrier is gone
   // Telnet on a handed-over socket: the caller's bytes pass through the
-  // filter on their way into the ring, and every 255 sent is doubled.
+  // filter on their way into the ring.
   std::optional<telnet::Filter> telnetFilter;
+  // Every 255 sent is doubled: on a telnet socket, and on standard output
+  // behind a telnet relay that does not escape it.
+  bool doubleIac = false;
   SavedTerminal savedIn, savedOut;
   uint8_t ring[kReceiveBuffer];
   size_t head = 0, count = 0;
@@ -88,6 +91,8 @@ struct CallerLine {
   int inputFd() const;
   // The descriptor to wait on until it takes more output; -1 when nothing waits to go out.
   int outputFd() const;
+  // Whether the line sends on the door's standard output.
+  bool onStandardOutput() const;
   // Whether the line is (or is on) this terminal device.
   bool usesDevice(dev_t device) const;
 

@@ -150,6 +150,9 @@ class LinuxMachine final : public Machine {
       state.line.openDevice(mapping, settings);
     else
       state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
+    // A relay between standard output and the caller's telnet that passes a
+    // 255 as it is: the door escapes it, as it would on a telnet socket.
+    if (state.line.onStandardOutput() && lookUpStdioRelay() == StdioRelay::telnet) state.line.doubleIac = true;
     // Caller bytes never become local keys: no sysop terminal on the line's device.
     if (state.terminal.present() && state.line.usesDevice(state.terminal.device())) {
       state.terminal.forget();

@@ -43,6 +43,27 @@ void eachSetting(const std::string& settings, Line line) {
   }
 }
 
+// A line NAME=WORD whose word, in any case, is one of a setting's words.
+template <typename Value>
+struct Word {
+  const char* word;
+  Value value;
+};
+
+// The value of the last such line for name (a word not in the table leaves
+// the line out), or unsaid without one.
+template <typename Value, size_t N>
+Value lastWord(const std::string& settings, const char* name, const Word<Value> (&words)[N], Value unsaid) {
+  Value found = unsaid;
+  eachSetting(settings, [&](const std::string& key, const std::string& value) {
+    if (!sameLetters(key, name)) return;
+    const std::string said = trimmed(value);
+    for (const Word<Value>& w : words)
+      if (sameLetters(said, w.word)) found = w.value;
+  });
+  return found;
+}
+
 std::string readSettingsFile() {
   const int fd = base::openFile(kPortsFile, O_RDONLY);
   if (fd < 0) {
@@ -85,18 +106,19 @@ PortMapping findPort(const std::string& settings, int port) {
 }
 
 SocketTelnet findSocketTelnet(const std::string& settings) {
-  SocketTelnet found = SocketTelnet::unsaid;
-  eachSetting(settings, [&](const std::string& name, const std::string& value) {
-    if (!sameLetters(name, "SOCKET")) return;
-    const std::string word = trimmed(value);
-    if (sameLetters(word, "TELNET")) found = SocketTelnet::telnet;  // the last line counts
-    if (sameLetters(word, "RAW")) found = SocketTelnet::raw;
-  });
-  return found;
+  static constexpr Word<SocketTelnet> kWords[] = {{"TELNET", SocketTelnet::telnet}, {"RAW", SocketTelnet::raw}};
+  return lastWord(settings, "SOCKET", kWords, SocketTelnet::unsaid);
+}
+
+StdioRelay findStdioRelay(const std::string& settings) {
+  static constexpr Word<StdioRelay> kWords[] = {{"TELNET-RELAY", StdioRelay::telnet}, {"RAW", StdioRelay::raw}};
+  return lastWord(settings, "STDIO", kWords, StdioRelay::raw);
 }
 
 PortMapping lookUpPort(int port) { return findPort(readSettingsFile(), port); }
 
 SocketTelnet lookUpSocketTelnet() { return findSocketTelnet(readSettingsFile()); }
+
+StdioRelay lookUpStdioRelay() { return findStdioRelay(readSettingsFile()); }
 
 }  // namespace services::linuxmachine

@@ -6,11 +6,15 @@
 //   COM2=/dev/ttyUSB0 ignore-carrier
 //   COM3=/dev/ttyS2 speed=57600
 //   SOCKET=RAW
+//   STDIO=TELNET-RELAY
 // "ignore-carrier" is for a device that does not report carrier detect;
 // "speed=N" sets the line's speed when the door opens it (without it the
 // speed is left as the BBS or the system set it). "SOCKET=TELNET" or
 // "SOCKET=RAW" says whether a socket a DOOR32.SYS hands over carries telnet,
-// for BBS software the door's guess gets wrong. Blank lines, comments,
+// for BBS software the door's guess gets wrong. "STDIO=TELNET-RELAY" says
+// that standard output reaches the caller through a relay that speaks telnet
+// to the caller but passes a byte 255 as it is (WWIV's STDIO mode), so the
+// door doubles it; "STDIO=RAW", the default, sends it as it is. Blank lines, comments,
 // lines of another form and words not understood are passed over.
 #pragma once
 #include <cstdint>
@@ -33,9 +37,15 @@ PortMapping findPort(const std::string& settings, int port);
 enum class SocketTelnet { unsaid, telnet, raw };
 SocketTelnet findSocketTelnet(const std::string& settings);
 
+// Whether the caller's standard output needs every 255 doubled, as the
+// settings file says it.
+enum class StdioRelay { raw, telnet };
+StdioRelay findStdioRelay(const std::string& settings);
+
 // Read the settings file of the current directory; a missing file says
 // nothing. A file that exists but cannot be read is a fatal error.
 PortMapping lookUpPort(int port);
 SocketTelnet lookUpSocketTelnet();
+StdioRelay lookUpStdioRelay();
 
 }  // namespace services::linuxmachine

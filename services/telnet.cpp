@@ -1,6 +1,7 @@
 #include "services/telnet.h"
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 namespace services::telnet {
@@ -136,9 +137,17 @@ size_t receive(Filter& f, const uint8_t* in, size_t n, uint8_t* out) {
 }
 
 void escape(const char* bytes, size_t n, std::string& out) {
-  for (size_t i = 0; i < n; ++i) {
-    out += bytes[i];
-    if (static_cast<uint8_t>(bytes[i]) == kIac) out += bytes[i];
+  // A 255 is rare in text and art: copy the runs between them whole.
+  const char* const end = bytes + n;
+  for (const char* from = bytes; from < end;) {
+    const char* iac = static_cast<const char*>(std::memchr(from, kIac, static_cast<size_t>(end - from)));
+    if (iac == nullptr) {
+      out.append(from, end);
+      break;
+    }
+    out.append(from, iac + 1);
+    out += static_cast<char>(kIac);
+    from = iac + 1;
   }
 }
 

@@ -1,5 +1,6 @@
 // Telnet on a socket the BBS handed over with the caller's raw telnet
-// connection. The BBS has negotiated already; the door only has to keep the
+// connection (and, for the output alone, behind a relay that speaks telnet
+// to the caller but passes a 255 as it is). The BBS has negotiated already; the door only has to keep the
 // stream clean: commands and subnegotiations are taken out of what the caller
 // sends, IAC IAC is one byte 255, CR NUL and CR LF are one CR (Enter), and
 // every byte 255 the door sends is doubled. An option the BBS would not have

@@ -103,6 +103,46 @@ TEST_F(CallerLineTest, ASlowPeerGetsEveryByteInOrderAndTheBacklogStaysBounded) {
   close(sv[1]);
 }
 
+// Behind a telnet relay (or on a telnet socket) every 255 goes out twice:
+// through a pipe and a slow reader, in order, a dense run of them included,
+// and the backlog stays bounded by what was asked to send.
+TEST_F(CallerLineTest, DoublingSendsEvery255TwiceInOrderThroughAPipe) {
+  int toPeer[2], fromPeer[2];
+  ASSERT_EQ(pipe(toPeer), 0);
+  ASSERT_EQ(pipe(fromPeer), 0);
+  line->openStreams(fromPeer[0], toPeer[1]);
+  line->doubleIac = true;
+  const std::string bytes = pattern(1 << 18) + std::string(20000, '\xff') + "end\xff";
+  std::string want;
+  for (char b : bytes) {
+    want += b;
+    if (b == '\xff') want += b;
+  }
+  std::string got;
+  std::thread peer([&] {
+    char buf[1000];
+    while (got.size() < want.size()) {
+      const ssize_t n = read(toPeer[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+  });
+  constexpr size_t kPiece = 4096;
+  size_t most = 0;
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    line->send(bytes.data() + at, std::min(kPiece, bytes.size() - at), true);
+    most = std::max(most, line->unsent());
+    while (line->backlogged()) waitAndFlush(*line);
+  }
+  while (line->unsent() > 0) waitAndFlush(*line);
+  peer.join();
+  EXPECT_TRUE(got == want) << "got " << got.size() << " of " << want.size() << " bytes";
+  EXPECT_LT(most, kSendBuffer + 2 * kPiece);
+  line->close();
+  EXPECT_FALSE(line->doubleIac) << "a line opened again starts plain";
+  for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) close(fd);
+}
+
 TEST_F(CallerLineTest, SendToAClosedPipeFindsTheCarrierGone) {
   int toPeer[2];
   ASSERT_EQ(pipe(toPeer), 0);

@@ -58,9 +58,12 @@ TEST_F(Handover, ASocketCarriesTelnetAsTheDropFileGuessedUnlessThePortsFileSays)
     EXPECT_EQ(line.in.original, sv[1]);
     EXPECT_EQ(line.out.original, sv[1]);
     EXPECT_EQ(line.telnetFilter.has_value(), c.telnet);
+    EXPECT_EQ(line.doubleIac, c.telnet) << "telnet doubles the 255s it sends";
+    EXPECT_FALSE(line.onStandardOutput());
     EXPECT_FALSE(line.serial);
     line.close();
     EXPECT_FALSE(line.telnetFilter.has_value());
+    EXPECT_FALSE(line.doubleIac);
     EXPECT_EQ(fcntl(sv[1], F_GETFD), FD_CLOEXEC) << "never closed by the door, kept from its shell";
   }
   close(sv[0]);
@@ -74,6 +77,7 @@ TEST_F(Handover, ATerminalNeverGetsTelnetAndIsASerialLineForCommType1) {
     openHanded(line, inspectHanded(HandedLine{slave, serial, true}), LineSettings{}, SocketTelnet::telnet);
     EXPECT_EQ(line.in.original, slave);
     EXPECT_FALSE(line.telnetFilter.has_value());
+    EXPECT_FALSE(line.doubleIac);
     EXPECT_EQ(line.serial, serial);
     EXPECT_FALSE(line.watchCarrierDetect) << "a pty has no modem lines";
     line.close();
@@ -105,6 +109,8 @@ TEST_F(Handover, NoUsableDescriptorLeavesTheCallerOnStandardInputAndOutput) {
     EXPECT_EQ(line.in.original, STDIN_FILENO) << c.what;
     EXPECT_EQ(line.out.original, STDOUT_FILENO) << c.what;
     EXPECT_FALSE(line.telnetFilter.has_value()) << c.what;
+    EXPECT_FALSE(line.doubleIac) << c.what << ": the ports file's STDIO word decides";
+    EXPECT_TRUE(line.onStandardOutput()) << c.what;
     if (c.said)
       EXPECT_EQ(said, "Quillboard: descriptor " + std::to_string(file) +
                           " from the drop file is neither a socket nor a terminal;"

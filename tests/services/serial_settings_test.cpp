@@ -80,6 +80,28 @@ TEST(PortsFileSocket, SaysWhetherAHandedOverSocketCarriesTelnet) {
   EXPECT_EQ(findPort("SOCKET=RAW\n", 0).device, "");
 }
 
+TEST(PortsFileStdio, SaysWhetherStandardOutputPassesATelnetRelay) {
+  using services::linuxmachine::findStdioRelay;
+  using services::linuxmachine::StdioRelay;
+  const struct {
+    const char* file;
+    StdioRelay want;
+  } cases[] = {
+      {"", StdioRelay::raw},
+      {"COM1=/dev/ttyS0\nSOCKET=TELNET\n", StdioRelay::raw},
+      {"STDIO=TELNET-RELAY\n", StdioRelay::telnet},
+      {"  stdio = Telnet-Relay  \r\n", StdioRelay::telnet},
+      {"STDIO=TELNET-RELAY\nSTDIO=RAW\n", StdioRelay::raw},  // the last line counts
+      {"STDIO=TELNET-RELAY\nSTDIO=telnet\nSTDIO relay\n", StdioRelay::telnet},  // unknown words pass
+      {"# STDIO=TELNET-RELAY\nSTDIN=TELNET-RELAY\n", StdioRelay::raw},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findStdioRelay(c.file), c.want) << c.file;
+  // Neither a port mapping nor a word about sockets.
+  EXPECT_EQ(findPort("STDIO=TELNET-RELAY\n", 0).device, "");
+  EXPECT_EQ(services::linuxmachine::findSocketTelnet("STDIO=TELNET-RELAY\n"),
+            services::linuxmachine::SocketTelnet::unsaid);
+}
+
 // A device as a BBS might leave it: cooked, 7E2 with hang-up on close.
 termios cookedDevice() {
   termios t{};

@@ -109,6 +109,12 @@ TEST(TelnetFilter, OutputHasEvery255Doubled) {
       {"\xff", "\xff\xff"},
       {"a\xff\xff" "b\xfe", "a\xff\xff\xff\xff" "b\xfe"},
       {"\r\n\0"s, "\r\n\0"s},
+      {"\xff" "start", "\xff\xff" "start"},
+      {"end\xff", "end\xff\xff"},
+      {"\xff\xff\xff", "\xff\xff\xff\xff\xff\xff"},
+      {"\xff\xfb\x58" "B", "\xff\xff\xfb\x58" "B"},
+      {std::string(5000, 'a') + "\xff" + std::string(5000, 'b'),
+       std::string(5000, 'a') + "\xff\xff" + std::string(5000, 'b')},
   };
   for (const auto& c : cases) {
     std::string out = "queued ";
