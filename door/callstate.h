@@ -30,6 +30,14 @@ struct CallState {
 
 extern CallState call;
 
+// Whether the call has a caller: a drop file was read. Only the sysop's own
+// run, started by hand without one (local mode), has none.
+bool hasCaller();
+
+// The port the drop file names, read as a number the way the library reads
+// its port (0: none named; for a DOOR32.SYS 0 is comm type 0).
+int16_t namedPort();
+
 // A fresh call state, as at program start (tests).
 void resetCall();
 

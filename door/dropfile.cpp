@@ -378,7 +378,11 @@ services::HandedLine handedLine() {
   services::HandedLine line;
   line.handle = call.lineHandle;
   line.serial = call.commType == 1;
-  line.telnet = call.commType == 2 && !contains(termlib::upperCased(call.bbsSoftware), "SYNCHRONET");
+  // Comm type 0 is no local call (a drop file always means a caller): WWIV
+  // writes it for every caller, with the caller's raw telnet socket on line 2.
+  line.socketOnly = call.commType == 0;
+  line.telnet = (call.commType == 2 || call.commType == 0) &&
+                !contains(termlib::upperCased(call.bbsSoftware), "SYNCHRONET");
   return line;
 }
 

@@ -28,8 +28,9 @@ constexpr int16_t kDoor32Type = 9;
 int16_t dropTypeOf(const std::string& path);
 
 // The caller's line a DOOR32.SYS names, for the services: its descriptor,
-// and telnet on a socket by default for comm type 2 except under Synchronet,
-// whose socket carries the caller's bytes with telnet already taken off.
+// and telnet on a socket by default for comm types 2 and 0 except under
+// Synchronet, whose socket carries the caller's bytes with telnet already
+// taken off. With comm type 0 only a socket counts.
 services::HandedLine handedLine();
 
 }  // namespace door

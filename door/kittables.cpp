@@ -12,6 +12,13 @@ namespace {
 const std::string kLineEnd = "\r\n";
 const std::string kFormFeed = "\f";
 
+// The port the library opens, 0 (its local mode) only for the sysop's own
+// run. A drop file always means a caller: the port 0 that some BBS software
+// writes for a remote caller is the caller on standard input and output,
+// which the main flow hands over to the services as such, so the library
+// opens a port it does not look at further.
+std::string libraryPort() { return hasCaller() && namedPort() == 0 ? "1" : call.COMPORT; }
+
 }  // namespace
 
 void buildKitTables(int16_t dosdcProbe) {
@@ -44,7 +51,7 @@ void buildKitTables(int16_t dosdcProbe) {
   m[km::callerName] = call.USERNAME;
   m[km::location] = call.LOCATION;
   m[km::connection] = call.BAUDTEXT;
-  m[km::portNumber] = call.COMPORT;
+  m[km::portNumber] = libraryPort();
   m[km::emulation] = call.EMULCODE;
   m[km::minutes] = call.MINUTESTEXT;
   m[km::localConnection] = "Local Mode";

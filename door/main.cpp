@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/callstate.h"
 #include "door/log.h"
 #include "door/mainflow.h"
 #include "door/options.h"
@@ -37,8 +38,6 @@ int main(int argc, char** argv) {
   door::logFatalReports();
 
   door::prepareCall(arguments);
-  const bool caller = door::hasCaller();
-  services::linuxmachine::expectCaller(caller);
-  if (caller) door::offerSysopAttach();
+  if (door::hasCaller()) door::offerSysopAttach();
   door::runCall();
 }

@@ -25,15 +25,24 @@ namespace {
 // run; "/LOCAL" is local mode too but keeps the drop file's user name.
 bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
 
-// Local mode is the sysop's alone: without a terminal to show it on (under a
-// BBS, a drop file that names port 0) it would run for nobody until the time
-// limit, so it ends at once, before anything is logged.
-void refuseLocalModeWithoutTerminal() {
-  if (hasCaller() || services::hasSysopTerminal()) return;
-  services::consoleText(
-      "quilbord: no terminal for local mode (started without a drop file, with /LOCAL, or with a "
-      "drop file that names port 0)\n");
+// Local mode is the sysop's alone, on the terminal the door was started in.
+// Without one it would run for nobody until the time limit, so it ends at
+// once, before anything is logged.
+void startLocalMode() {
+  if (services::hasSysopTerminal()) return;
+  services::consoleText("quilbord: no terminal for local mode (started without a drop file or with /LOCAL)\n");
   services::exitProgram(1);
+}
+
+// Where the caller is: on the line a DOOR32.SYS names; on standard input and
+// output for port 0, which some BBS software writes for a remote caller; for
+// any other port, where the ports file maps it (by default standard input
+// and output too).
+void handOverCallersLine() {
+  if (call.DROPTYPE == kDoor32Type)
+    services::handOverLine(handedLine());
+  else if (namedPort() == 0)
+    services::handOverLine(services::HandedLine{});
 }
 
 }  // namespace
@@ -41,8 +50,11 @@ void refuseLocalModeWithoutTerminal() {
 void prepareCall(const std::vector<std::string>& arguments) {
   call.commandLine = commandLineOf(arguments);
   READDROPFILE();
-  if (call.DROPTYPE == kDoor32Type) services::handOverLine(handedLine());
-  refuseLocalModeWithoutTerminal();
+  services::expectCaller(hasCaller());
+  if (hasCaller())
+    handOverCallersLine();
+  else
+    startLocalMode();
   termlib::PROPERNAME(call.USERNAME);
   buildKitTables(termlib::DOSDCPROBE());
   const bool empty = commandLineEmpty();
@@ -53,8 +65,6 @@ void prepareCall(const std::vector<std::string>& arguments) {
   kit.msg[termlib::kitmessage::statusTitle] = statusTitleText();
   kit.param[termlib::kitparam::statusColour] = kStatusAttribute;
 }
-
-bool hasCaller() { return static_cast<int16_t>(services::TEXTTOLONG(call.COMPORT)) != 0; }
 
 void runCall() {
   int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART

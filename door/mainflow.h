@@ -6,14 +6,11 @@
 namespace door {
 
 // Reads the drop file named by the arguments (or ends the program with its
-// error, exit code 0), puts the name into capitalised form, builds the kit
-// tables and logs the start of the call. Nothing reaches the caller yet.
-// Local mode without a sysop's terminal ends here with exit code 1.
+// error, exit code 0), tells the services where the caller is (or that the
+// sysop runs the door by hand), puts the name into capitalised form, builds
+// the kit tables and logs the start of the call. Nothing reaches the caller
+// yet. Local mode without a sysop's terminal ends here with exit code 1.
 void prepareCall(const std::vector<std::string>& arguments);
-
-// Whether a caller is on a line: the port the library will open, read as
-// DOORSTART reads it, is not 0 (after prepareCall).
-bool hasCaller();
 
 // Starts the library, runs the wall until the caller is done, shows the final
 // screen, logs the end and leaves through DOOREXIT. Never returns.

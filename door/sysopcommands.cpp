@@ -124,7 +124,7 @@ int attachToCall(const std::string& id) {
 std::string callId() {
   const int32_t node = services::TEXTTOLONG(call.node);
   if (node > 0) return std::to_string(node);
-  return "COM" + std::to_string(services::TEXTTOLONG(kit.msg[termlib::kitmessage::portNumber]));
+  return "COM" + std::to_string(namedPort());
 }
 
 void offerSysopAttach() { services::linuxmachine::offerAttach(callId(), describeCall); }

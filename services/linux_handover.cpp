@@ -42,6 +42,9 @@ HandedDescriptor inspectHanded(const HandedLine& line) {
   const int fd = line.handle;
   if (fd <= STDERR_FILENO || fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return d;
   d.kind = S_ISSOCK(st.st_mode) ? Kind::socket : isatty(fd) ? Kind::terminal : Kind::other;
+  // A local comm type names a line only in a socket; anything else there is
+  // no line of the caller's, and needs no word on standard error.
+  if (line.socketOnly && d.kind != Kind::socket) d.kind = Kind::none;
   if (d.kind != Kind::other) fcntl(fd, F_SETFD, FD_CLOEXEC);
   return d;
 }

@@ -10,7 +10,8 @@ namespace services::linuxmachine {
 // What a handed-over descriptor was when the drop file named it.
 struct HandedDescriptor {
   enum class Kind {
-    none,      // below 0, one of the three standard descriptors, or not open
+    none,      // below 0, one of the three standard descriptors, not open, or
+               // not a socket where only one counts
     socket,
     terminal,
     other,     // open, but neither

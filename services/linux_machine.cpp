@@ -23,17 +23,15 @@ constexpr int64_t kLastBytesMs = 2000;  // how long the end waits for a line tha
 
 MachineState state;
 
-bool caller() { return state.callerKnown ? state.caller : state.line.open; }
-
 void activity() { state.quiet = false; }
 
 constexpr uint8_t kCtrlC = 0x03;
 
 // The terminal is raw, so Ctrl-C reaches us as a byte. In local mode the run
-// is the sysop's own and Ctrl-C ends it as SIGINT would; during a call (also
-// on a terminal lent to it) it is an ordinary key, and ending the call is
-// left to the hot keys.
-bool ctrlCEnds() { return !caller() && !terminalLent(); }
+// is the sysop's own and Ctrl-C ends it as SIGINT would; during a call (on a
+// terminal lent to it) it is an ordinary key, and ending the call is left to
+// the hot keys.
+bool ctrlCEnds() { return state.byHand && !terminalLent(); }
 
 // A poll that found nothing. The first one is free; one that follows it with
 // nothing happening in between is a waiting loop, so it blocks until input
@@ -153,13 +151,6 @@ class LinuxMachine final : public Machine {
     // A relay between standard output and the caller's telnet that passes a
     // 255 as it is: the door escapes it, as it would on a telnet socket.
     if (state.line.onStandardOutput() && lookUpStdioRelay() == StdioRelay::telnet) state.line.doubleIac = true;
-    // Caller bytes never become local keys: no sysop terminal on the line's device.
-    if (state.terminal.present() && state.line.usesDevice(state.terminal.device())) {
-      state.terminal.forget();
-      state.terminal.decided = true;
-    } else if (!state.terminal.taken) {
-      state.terminal.forget();  // chosen anew, now that the line is known
-    }
   }
   void lineClose() override {
     finishOutput();
@@ -252,6 +243,10 @@ class LinuxMachine final : public Machine {
 
   void present() override { presentScreen(); }
   bool hasSysopTerminal() override { return terminalReady(); }
+  void expectCaller(bool caller) override {
+    state.byHand = !caller;
+    if (!state.terminal.taken) state.terminal.forget();  // chosen at the first need
+  }
   void consoleText(const std::string& text) override { writeConsole(text); }
   void consoleClear() override {
     if (!terminalReady()) return;  // standard error is a log: no escape codes there
@@ -269,7 +264,8 @@ LinuxMachine machine;
 MachineState& machineState() { return state; }
 
 bool terminalReady() {
-  if (!state.terminal.decided && !state.terminal.gone) state.terminal.choose(caller(), state.line);
+  // Only the sysop's own run has a terminal of its own; a call has the one an attach lends.
+  if (!state.terminal.decided && !state.terminal.gone && state.byHand) state.terminal.chooseOwn();
   if (state.terminal.present()) state.terminal.checkpoint = checkpoint;
   return state.terminal.present();
 }
@@ -361,13 +357,13 @@ void waitForInput(int64_t limitMs) {
 void checkpoint() {
   if (state.ending) return;
   if (const int sig = endRequested()) endProgram(128 + sig);
-  // Without a caller a hang-up is the sysop's terminal going away, whether a
+  // In local mode a hang-up is the sysop's terminal going away, whether a
   // SIGHUP says so or the terminal itself (end of file, EIO): under nohup or
-  // make no SIGHUP comes. With a caller a SIGHUP is the caller's carrier,
+  // make no SIGHUP comes. During a call a SIGHUP is the caller's carrier,
   // which the library sees once the line is open, and a lost sysop's
   // terminal leaves the call going headless.
   const bool sysopGone = hangupSeen() || state.terminal.gone;
-  if (sysopGone && !state.line.open && !(state.callerKnown && state.caller)) endProgram(128 + 1);
+  if (sysopGone && state.byHand) endProgram(128 + 1);
 }
 
 void install() {
@@ -380,12 +376,6 @@ void install() {
     std::atexit(restoreAtExit);
     registered = true;
   }
-}
-
-void expectCaller(bool callerExpected) {
-  state.callerKnown = true;
-  state.caller = callerExpected;
-  if (state.terminal.decided && !state.terminal.taken) state.terminal.forget();
 }
 
 }  // namespace services::linuxmachine

@@ -9,17 +9,12 @@
 namespace services::linuxmachine {
 
 // Makes the Linux machine current; call first thing in main. The sysop's
-// terminal is decided when first needed; signal handling is installed here
+// terminal is decided when first needed, and only in local mode; signal handling is installed here
 // (SIGPIPE ignored, SIGHUP a carrier loss, SIGTERM and SIGINT a clean end at
 // the next poll: terminals restored, then exit), and so is the report of a
 // fatal error (terminals restored, the text on the sysop's terminal or
 // standard error, exit code 1).
 void install();
-
-// Told once the drop file is read: whether a caller's line will be opened
-// (port != 0). With a caller the sysop's terminal is the controlling terminal
-// only when it is not the caller's own line.
-void expectCaller(bool caller);
 
 // Lets a sysop attach to this call (`quilbord --attach`) while it runs
 // headless: opens the call's socket in the door directory. id is what the

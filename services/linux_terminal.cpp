@@ -23,22 +23,12 @@ int openTerminal(const char* path) {
 
 }  // namespace
 
-void SysopTerminal::choose(bool caller, const CallerLine& line) {
+void SysopTerminal::chooseOwn() {
   if (decided) return;
   decided = true;
   int t = openTerminal("/dev/tty");
-  if (t < 0 && !caller && isatty(STDIN_FILENO)) {
+  if (t < 0 && isatty(STDIN_FILENO)) {
     if (const char* name = ttyname(STDIN_FILENO)) t = openTerminal(name);
-  }
-  if (t >= 0 && caller) {
-    const dev_t d = terminalDevice(t);
-    // Before the line is open it will be standard input and output.
-    const bool callersOwn = line.open ? line.usesDevice(d)
-                                      : d == terminalDevice(STDIN_FILENO) || d == terminalDevice(STDOUT_FILENO);
-    if (callersOwn) {
-      ::close(t);
-      t = -1;
-    }
   }
   fd = t;
 }

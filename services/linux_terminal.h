@@ -1,8 +1,9 @@
 // The sysop's terminal: the local screen and keyboard of the door. In local
-// mode the terminal the door was started in; with a caller the controlling
-// terminal only when it is not the caller's line; otherwise none (headless).
-// Taken over (raw mode, alternate screen) when first drawn on or read from,
-// given back on every exit.
+// mode, which the sysop starts by hand, the terminal the door was started in;
+// during a call none (headless) but one that `quilbord --attach` lends: a
+// terminal the door inherits from the BBS is never the sysop's, be it the
+// caller's own line or the console the BBS runs on. Taken over (raw mode,
+// alternate screen) when first drawn on or read from, given back on every exit.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
@@ -15,8 +16,6 @@
 
 namespace services::linuxmachine {
 
-struct CallerLine;
-
 struct SysopTerminal {
   bool decided = false;
   bool gone = false;   // it went away during the run: a call goes on headless, local mode ends
@@ -26,8 +25,9 @@ struct SysopTerminal {
   TerminalView view;
   void (*checkpoint)() = nullptr;
 
-  // Picks the terminal: with a caller, never the caller's own device.
-  void choose(bool caller, const CallerLine& line);
+  // Picks the terminal of local mode: the controlling terminal, else the one
+  // on standard input; none when the door has neither.
+  void chooseOwn();
   void forget();                // closes it undecided, so the next need chooses anew
   bool present() const { return fd >= 0; }
 

@@ -55,6 +55,7 @@ class Machine {
   // Sysop's screen: draw what changed in the video buffer and the cursor.
   virtual void present() = 0;
   virtual bool hasSysopTerminal() = 0;
+  virtual void expectCaller(bool caller) = 0;
   virtual void consoleText(const std::string& text) = 0;
   virtual void consoleClear() = 0;  // only on a sysop's terminal
   virtual void runShell() = 0;

@@ -286,6 +286,7 @@ void setCursorVisible(bool visible) { state.cursorShown = visible; }
 bool cursorShown() { return state.cursorShown; }
 DateTime localTime() { return currentMachine().localTime(); }
 bool hasSysopTerminal() { return currentMachine().hasSysopTerminal(); }
+void expectCaller(bool caller) { currentMachine().expectCaller(caller); }
 bool outputBacklogged() { return state.portOpen && currentMachine().lineBacklogged(); }
 void consoleText(const std::string& text) { currentMachine().consoleText(text); }
 void consoleClear() { currentMachine().consoleClear(); }

@@ -32,10 +32,17 @@ void COMDTR(int16_t on);
 // taken for the caller's). It replaces COMOPEN's choice by port number: the
 // caller is on the descriptor when it is an open socket or terminal, else on
 // standard input and output.
+// A drop file that names port 0 (which some BBS software writes for a
+// remote caller) hands over the line with no descriptor: the caller is on
+// standard input and output, whatever the ports file says.
 struct HandedLine {
   int32_t handle = -1;  // below 0: none
   bool serial = false;  // comm type 1: a terminal's carrier is read from its modem lines
   bool telnet = false;  // whether a socket there carries telnet, unless the ports file says
+  // Comm type 0: only a socket is taken (the caller's raw telnet connection
+  // that WWIV names); any other descriptor leaves the caller on standard
+  // input and output.
+  bool socketOnly = false;
 };
 void handOverLine(const HandedLine& line);
 
@@ -99,6 +106,14 @@ bool outputBacklogged();
 
 // Whether a sysop terminal (local screen and keyboard) exists.
 bool hasSysopTerminal();
+
+// Tells the machine whether the run serves a caller, as soon as the door
+// knows. Without one (local mode: the sysop started the door by hand, with
+// no drop file or with /LOCAL) the terminal the door runs in is the sysop's
+// screen and keyboard. Until it is told, and for every call, the door has no
+// terminal but one that `quilbord --attach` lends it: a terminal inherited
+// from the BBS is the caller's line or the BBS's own console, never the sysop's.
+void expectCaller(bool caller);
 
 // Plain text for the sysop before the library owns the screen (the drop-file
 // error): the sysop's terminal, or standard error when there is none.

@@ -255,7 +255,7 @@ const Door32Case kDoor32Cases[] = {
     {"comm type 0 (WWIV on Linux), CR",
      "DOOR32.SYS",
      "0\r6\r38400\rWWIV 5.9\r1\rSys Op\rsysop\r255\r3600\r1\r1\r",
-     {"Sys Op", "38400 BAUD", "0", "1", "3600", "255", ""}, 0, 6, false, false, "1"},
+     {"Sys Op", "38400 BAUD", "0", "1", "3600", "255", ""}, 0, 6, false, true, "1"},
     {"serial line",
      "DOOR32.SYS",
      "1\n4\n9600\nSome BBS\n1\nJohn Smith\nJS\n20\n15\n0\n1\n",
@@ -283,7 +283,7 @@ const Door32Case kDoor32Cases[] = {
     {"empty",
      "DOOR32.SYS",
      "",
-     {"", "", "0", "0", "", "", ""}, 0, -1, false, false, ""},
+     {"", "", "0", "0", "", "", ""}, 0, -1, false, true, ""},
 };
 
 TEST_F(DropFile, Door32ReadsItsFieldsAndTheLineItHandsOver) {
@@ -301,6 +301,7 @@ TEST_F(DropFile, Door32ReadsItsFieldsAndTheLineItHandsOver) {
     EXPECT_EQ(line.handle, c.handle) << c.what;
     EXPECT_EQ(line.serial, c.serial) << c.what;
     EXPECT_EQ(line.telnet, c.telnet) << c.what;
+    EXPECT_EQ(line.socketOnly, c.commType == 0) << c.what << ": comm type 0 takes only a socket";
     fs::remove(c.file);
   }
 }

@@ -111,22 +111,44 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
   EXPECT_TRUE(services::scripted::sent().empty()) << "nothing reaches the caller before start-up";
 }
 
-TEST_F(MainFlow, TheLineADoor32HandsOverReachesTheServicesRightAfterTheDropFile) {
+// Where the caller is reaches the services right after the drop file: the
+// line a DOOR32.SYS names, standard input and output for a port 0 (a drop
+// file always means a caller), the port for any other; only the sysop's own
+// run says it is started by hand.
+TEST_F(MainFlow, WhereTheCallerIsReachesTheServicesRightAfterTheDropFile) {
   write("door32.sys", "2\r\n5\r\n38400\r\nMagickaBBS\r\n3\r\nAnn Caller\r\nann\r\n10\r\n60\r\n1\r\n2\r\n");
   write("DOOR.SYS", kDoorSys);
-  for (const char* file : {"door32.sys", "DOOR.SYS"}) {
+  std::string portZero = kDoorSys;
+  portZero.replace(0, 5, "COM0:");
+  fs::create_directory("node0");
+  write("node0/DOOR.SYS", portZero);
+  const struct {
+    std::vector<std::string> arguments;
+    bool handed;
+    int32_t handle;
+    bool byHand;
+    std::string libraryPort;
+  } cases[] = {
+      {{"door32.sys"}, true, 5, false, "1"},
+      {{"DOOR.SYS"}, false, -1, false, "1"},  // the port decides
+      {{"node0/DOOR.SYS"}, true, -1, false, "1"},  // standard input and output, opened as a port
+      {{}, false, -1, true, "0"},
+      {{"node0/DOOR.SYS", "/LOCAL"}, false, -1, true, "0"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.arguments.empty() ? "no arguments" : c.arguments.back();
     services::scripted::install();
     door::resetCall();
-    door::prepareCall({file});
+    door::prepareCall(c.arguments);
+    EXPECT_EQ(door::hasCaller(), !c.byHand) << what;
+    EXPECT_EQ(services::scripted::callerExpected(), std::optional<bool>(!c.byHand)) << what;
+    EXPECT_EQ(door::kit.msg[termlib::kitmessage::portNumber], c.libraryPort) << what;
     const auto& handed = services::scripted::handedLine();
-    if (std::string(file) == "DOOR.SYS") {
-      EXPECT_FALSE(handed.has_value()) << "the port decides";
-      continue;
-    }
-    ASSERT_TRUE(handed.has_value());
-    EXPECT_EQ(handed->handle, 5);
-    EXPECT_FALSE(handed->serial);
-    EXPECT_TRUE(handed->telnet);
+    ASSERT_EQ(handed.has_value(), c.handed) << what;
+    if (!handed) continue;
+    EXPECT_EQ(handed->handle, c.handle) << what;
+    EXPECT_FALSE(handed->serial) << what;
+    EXPECT_EQ(handed->telnet, c.handle >= 0) << what;
   }
 }
 

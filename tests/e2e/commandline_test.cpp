@@ -122,15 +122,14 @@ TEST(CommandLine, QuconfHelpOnATerminalStartsNoEditor) {
 
 // Local mode is the sysop's alone: with no terminal (a pipe on standard input
 // and no controlling terminal) it ends at once with one line on standard
-// error, instead of a wall for nobody that runs until the time limit. A drop
-// file naming port 0 under a BBS is the same case.
+// error, instead of a wall for nobody that runs until the time limit. (A
+// drop file naming port 0 is a caller's call, on standard input and output.)
 TEST(CommandLine, LocalModeWithoutATerminalEndsAtOnceWithCodeOne) {
-  const std::string kRefusal =
-      "quilbord: no terminal for local mode (started without a drop file, with /LOCAL, or with a "
-      "drop file that names port 0)\n";
+  const std::string kRefusal = "quilbord: no terminal for local mode (started without a drop file or with /LOCAL)\n";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"/LOCAL"}, std::vector<std::string>{"DOOR.SYS"}}) {
-    const std::string what = args.empty() ? "no arguments" : args.front();
+       {std::vector<std::string>{}, std::vector<std::string>{"/LOCAL"},
+        std::vector<std::string>{"DOOR.SYS", "/LOCAL"}}) {
+    const std::string what = args.empty() ? "no arguments" : args.back();
     testsupport::TempDir dir;
     testsupport::writePicture();
     testsupport::writeFile("DOOR.SYS", testsupport::doorSys("jane doe", "COM0"));

@@ -1,7 +1,7 @@
 // The door started without a usable drop file: the error line reaches the
-// sysop (on a cleared terminal after an empty line, or as plain text on
-// standard error without one), the BBS gets exit code 0, and nothing is
-// logged or sent.
+// sysop as plain text on standard error, which BBS software logs (a drop file
+// named means a call, and a call has no sysop's terminal of its own), the
+// BBS gets exit code 0, and nothing is logged or sent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,20 +52,34 @@ TEST(DropFileError, WithoutATerminalTheErrorGoesToStandardErrorAndTheExitCodeIsZ
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.cfg"));
 }
 
-TEST(DropFileError, OnTheSysopsTerminalTheScreenIsClearedForTheErrorAndTheTerminalLeftAsFound) {
-  testsupport::TempDir dir;
-  Process p(door(dir.path(), {"c:\\bbs\\door.sys"}, true));
-  const auto end = p.waitExit(kWait);
-  ASSERT_TRUE(end.exited);
-  EXPECT_EQ(end.code, 0);
-  testpty::VtScreen screen;
-  screen.feed("\x1b[10;5Hwhat the sysop had on the screen");
-  screen.feed(p.sysopOutput());
-  for (int r = 1; r <= 25; ++r)
-    EXPECT_EQ(screen.row(r), r == 2 ? "ERROR: c:\\bbs\\door.sys not found or BBS type not recognized." : "")
-        << r << "\n" << screen.dump();
-  EXPECT_TRUE(p.terminalRestored());
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.log"));
+// A drop file named means a call, and the terminal the door was started on
+// is no sysop's screen: the caller's own (the door typed by hand on a
+// terminal, or a BBS's pty), or the BBS's console with the caller on pipes.
+// It is not cleared (its scrollback stays, a caller gets no codes from a door
+// that never ran); the error comes on standard error, below what was there.
+TEST(DropFileError, OnATerminalTheErrorComesOnStandardErrorAndNothingIsCleared) {
+  for (const auto caller : {testpty::CallerLine::none, testpty::CallerLine::pipes}) {
+    const char* what = caller == testpty::CallerLine::none ? "the caller's terminal" : "the BBS's terminal";
+    testsupport::TempDir dir;
+    Options o = door(dir.path(), {"c:\\bbs\\door.sys"}, true);
+    o.caller = caller;
+    Process p(o);
+    const auto end = p.waitExit(kWait);
+    ASSERT_TRUE(end.exited) << what;
+    EXPECT_EQ(end.code, 0) << what;
+    EXPECT_EQ(p.sysopOutput().find('\x1b'), std::string::npos) << what << ": " << p.sysopOutput();
+    testpty::VtScreen screen;
+    screen.feed("\x1b[10;5Hwhat the sysop had on the screen");
+    screen.feed(p.sysopOutput());
+    for (int r = 1; r <= 25; ++r)
+      EXPECT_EQ(screen.row(r), r == 10   ? "    what the sysop had on the screen"
+                               : r == 11 ? "ERROR: c:\\bbs\\door.sys not found or BBS type not recognized."
+                                         : "")
+          << what << ", row " << r << "\n" << screen.dump();
+    EXPECT_TRUE(p.callerOutput().empty()) << what;
+    EXPECT_TRUE(p.terminalRestored()) << what;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "quilbord.log")) << what;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The sysop's terminal under the real door: however the door ends, it is
-// given back as it was (its modes, the normal screen, default colours and a
-// visible cursor; and a caller's terminal too); a resize redraws what fits.
-// A terminal that goes away ends the door in local mode, never a call.
+// The sysop's terminal under the real door in local mode: however the door
+// ends, it is given back as it was (its modes, the normal screen, default
+// colours and a visible cursor); a resize redraws what fits. A terminal that
+// goes away ends the door in local mode, never a call, which takes no
+// terminal of its own (and gives a caller's back as it was).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -27,12 +28,6 @@ using testsupport::readFile;
 using testsupport::writeFile;
 
 constexpr char kQuestion[] = "add a line?";
-
-// A call's first wall, up to the add question, on the caller's line and on
-// the sysop's screen.
-bool bothAtTheQuestion(Process& p) {
-  return p.waitCallerText(kQuestion, kWait) && p.waitSysopText(kQuestion, kWait);
-}
 
 // The last bytes after the last time the door took the screen leave it again.
 bool screenGivenBack(const std::string& out) {
@@ -103,50 +98,28 @@ TEST(SysopTerminalAfterAFatalError, IsRestoredBeforeTheReport) {
   EXPECT_TRUE(screenGivenBack(out.substr(0, report))) << "the report is on the normal screen";
 }
 
-// A call the sysop watches: the caller on a line of its own.
-class BothTerminals : public testing::Test {
- protected:
+// A call on a terminal the BBS hands over, the door started from a terminal
+// of its own (the BBS's): the caller's terminal is given back as the door
+// found it, and the other one was never taken at all.
+TEST(CallersTerminal, SigtermDuringACallGivesItBackAndTheDoorsOwnTerminalWasNeverTaken) {
   testsupport::TempDir dir;
-  void SetUp() override {
-    testsupport::writePicture();
-    writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
-  }
-};
-
-TEST_F(BothTerminals, SigtermDuringACallGivesBothBack) {
+  testsupport::writePicture();
+  writeFile("DOOR.SYS", testsupport::doorSys("Term Caller"));
   Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::pty;
   o.callerRaw = false;
   Process p(o);
-  ASSERT_TRUE(bothAtTheQuestion(p)) << p.sysopOutput();
+  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
   p.sendSignal(SIGTERM);
   const auto end = p.waitExit(kWait);
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.code, 128 + SIGTERM);
-  EXPECT_TRUE(p.terminalRestored());
-  EXPECT_TRUE(screenGivenBack(p.sysopOutput()));
   const termios now = p.callerTermios(), was = p.initialCallerTermios();
   EXPECT_EQ(now.c_lflag, was.c_lflag);
   EXPECT_EQ(now.c_iflag, was.c_iflag);
   EXPECT_EQ(now.c_oflag, was.c_oflag);
-}
-
-// Ctrl-C ends only the sysop's own run: during a call it is a key like any
-// other, and the call goes on until the sysop's Alt-X returns it to the BBS.
-TEST_F(BothTerminals, CtrlCAtTheSysopsKeyboardDuringACallEndsNothing) {
-  Options o = doorOnTerminal({"DOOR.SYS"});
-  o.caller = CallerLine::socketpair;
-  Process p(o);
-  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
-  p.sendCaller("Y\r");  // to the colour question, where the hot keys work
-  ASSERT_TRUE(p.waitCallerText("Choose a color", kWait)) << p.callerOutput();
-  ASSERT_TRUE(p.waitSysopText("Choose a color", kWait)) << p.sysopOutput();
-  p.typeSysop("\x03");
-  p.typeSysop("\x1bx");
-  const auto end = p.waitExit(kWait);
-  ASSERT_TRUE(end.exited) << "signal " << end.signal;
-  EXPECT_EQ(end.code, 0) << "Alt-X, not Ctrl-C, ended it";
   EXPECT_TRUE(p.terminalRestored());
+  EXPECT_EQ(p.sysopOutput(), "") << "nothing drawn on the door's own terminal";
 }
 
 TEST(SysopTerminalDuringTheShell, SigtermEndsShellAndDoorAndGivesTheTerminalBack) {
@@ -242,13 +215,15 @@ TEST_F(SysopTerminalLost, InLocalModeEndsTheDoorAsAHangUpDoes) {
   EXPECT_LT(ms, 3000);
 }
 
-TEST_F(SysopTerminalLost, DuringACallLeavesTheCallGoingHeadless) {
+// During a call the door's terminal is the BBS's, not the sysop's: it going
+// away ends nothing.
+TEST_F(SysopTerminalLost, DuringACallTheDoorsOwnTerminalGoingAwayEndsNothing) {
   writeFile("DOOR.SYS", testsupport::doorSys("Still Here"));
   Options o = doorOnTerminal({"DOOR.SYS"});
   o.caller = CallerLine::socketpair;
   o.sessionLeader = false;
   Process p(o);
-  ASSERT_TRUE(bothAtTheQuestion(p)) << p.sysopOutput();
+  ASSERT_TRUE(p.waitCallerText(kQuestion, kWait)) << p.sysopOutput();
   p.closeSysop();
   ASSERT_NO_FATAL_FAILURE(testsupport::declineAndLeave(p));
   const std::string log = readFile("quilbord.log");

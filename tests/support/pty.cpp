@@ -113,6 +113,12 @@ Process::Process(const Options& o) {
     if (openpty(&sysopMaster, &sysopSlave, nullptr, nullptr, &ws) != 0) fail("openpty");
     fcntl(sysopMaster, F_SETFD, FD_CLOEXEC);
     fcntl(sysopSlave, F_SETFD, FD_CLOEXEC);
+    if (!o.sysopEcho) {
+      termios t{};
+      if (tcgetattr(sysopSlave, &t) != 0) fail("tcgetattr");
+      t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      if (tcsetattr(sysopSlave, TCSANOW, &t) != 0) fail("tcsetattr");
+    }
     if (tcgetattr(sysopSlave, &initial_) != 0) fail("tcgetattr");
   } else if (pipe2(outPipe, O_CLOEXEC) != 0) {
     fail("pipe");
@@ -264,6 +270,19 @@ void Process::resetCaller() {
   const linger now{1, 0};
   if (setsockopt(callerRead_, SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) fail("SO_LINGER");
   closeCaller();
+}
+
+std::string Process::unreadSysopInput() {
+  if (sysopSlave_ < 0) throw std::runtime_error("testpty: the child has no sysop's terminal");
+  // A descriptor of our own without O_NONBLOCK on the child's open file.
+  const std::string path = "/proc/self/fd/" + std::to_string(sysopSlave_);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fail("open the sysop's terminal");
+  std::string unread;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) unread.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return unread;
 }
 
 void Process::closeSysop() {

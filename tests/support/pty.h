@@ -46,6 +46,9 @@ struct Options {
   // terminal's hang-up sends the program no SIGHUP. Signals from the test and
   // its kill at the end go to the pair's process group.
   bool sessionLeader = true;
+  // With a sysop's terminal: false switches its echo off before the child
+  // starts, so that all its output is the child's.
+  bool sysopEcho = true;
 };
 
 struct ExitStatus {
@@ -76,6 +79,10 @@ class Process {
   void closeSysop();
   // Resets the caller's TCP connection (a close that sends RST).
   void resetCaller();
+  // What was typed at the sysop's terminal and nobody has read yet: the
+  // test reads the terminal's input queue itself (without waiting). In the
+  // terminal's canonical mode only whole lines can be read.
+  std::string unreadSysopInput();
   // The test's copy of the side handed over on callerDescriptor; -1 without one.
   int handedCopy() const { return handedCopy_; }
 

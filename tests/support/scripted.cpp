@@ -42,6 +42,7 @@ class ScriptedMachine final : public Machine {
   std::string held;             // sent to a line that takes nothing
   std::vector<bool> dtr;
   bool sysop = true;
+  std::optional<bool> callerExpected;
   std::string console;
   int shells = 0;
   int presents = 0;
@@ -155,6 +156,7 @@ class ScriptedMachine final : public Machine {
 
   void present() override { ++presents; }
   bool hasSysopTerminal() override { return sysop; }
+  void expectCaller(bool caller) override { callerExpected = caller; }
   void consoleText(const std::string& text) override { console += text; }
   void consoleClear() override {
     if (sysop) console += '\f';
@@ -214,6 +216,7 @@ const std::optional<HandedLine>& handedLine() { return machine.handed; }
 const std::vector<bool>& dtrChanges() { return machine.dtr; }
 
 void setSysopTerminal(bool present) { machine.sysop = present; }
+std::optional<bool> callerExpected() { return machine.callerExpected; }
 const std::string& consoleOutput() { return machine.console; }
 int shellRuns() { return machine.shells; }
 int presents() { return machine.presents; }

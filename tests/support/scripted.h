@@ -48,6 +48,8 @@ const std::vector<bool>& dtrChanges();        // each COMDTR, in order
 
 // Sysop's terminal.
 void setSysopTerminal(bool present);
+// What the door told expectCaller last, if anything.
+std::optional<bool> callerExpected();
 // What consoleText wrote, with a form feed where consoleClear cleared a
 // sysop's terminal (without one it clears nothing).
 const std::string& consoleOutput();
