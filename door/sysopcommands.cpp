@@ -18,9 +18,11 @@ namespace door {
 namespace {
 
 using services::linuxmachine::AttachEnd;
+using services::linuxmachine::CallList;
 using services::linuxmachine::CallSummary;
 
-// A name for the sysop's UTF-8 terminal, its control bytes shown as '?'.
+// What a door said, for the sysop's UTF-8 terminal: its control bytes shown
+// as '?', so no answer can steer that terminal.
 std::string utf8(const std::string& cp437) {
   std::string out;
   for (unsigned char b : base::visibleText(cp437)) base::appendUtf8(out, base::cp437ToUnicode(b));
@@ -42,15 +44,18 @@ void printCalls(const std::vector<CallSummary>& calls) {
     size_t shown = 0;
     for (unsigned char b : name) shown += (b & 0xC0) != 0x80;
     const std::string pad(shown < 26 ? 26 - shown : 0, ' ');
-    std::printf("%-8s %s%s %4d min %9s %8ld\n", c.id.c_str(), name.c_str(), pad.c_str(), c.minutesLeft,
+    std::printf("%-8s %s%s %4d min %9s %8ld\n", utf8(c.id).c_str(), name.c_str(), pad.c_str(), c.minutesLeft,
                 duration(c.secondsRun).c_str(), static_cast<long>(c.pid));
   }
 }
 
-void tellDenied(int denied) {
-  if (denied > 0)
+// What else is named like a call's socket, and the calls not shown.
+void tellTheRest(const CallList& list) {
+  for (const auto& other : list.others)
+    std::printf("%s: %s\n", utf8(other.name).c_str(), utf8(other.what).c_str());
+  if (list.denied > 0)
     std::printf("%d call%s of another user not shown: only the door's own user and root may see them.\n",
-                denied, denied == 1 ? "" : "s");
+                list.denied, list.denied == 1 ? "" : "s");
 }
 
 bool answersTo(const CallSummary& c, const std::string& id) {
@@ -73,6 +78,9 @@ int attachOutcome(AttachEnd end) {
       return 1;
     case AttachEnd::noTerminal: std::printf("quilbord --attach must be run in a terminal.\n"); return 1;
     case AttachEnd::failed: std::printf("The call did not answer.\n"); return 1;
+    case AttachEnd::stalled:
+      std::printf("Detached: the terminal took nothing for too long; the call goes on.\n");
+      return 0;
   }
   return 1;
 }
@@ -85,38 +93,37 @@ void describeCall(std::string& name, int& minutesLeft) {
 }  // namespace
 
 int listCalls() {
-  int denied = 0;
-  const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
-  if (calls.empty() && denied == 0) std::printf("No calls in this door directory.\n");
-  if (!calls.empty()) printCalls(calls);
-  tellDenied(denied);
+  const CallList list = services::linuxmachine::listCalls();
+  if (list.calls.empty() && list.denied == 0) std::printf("No calls in this door directory.\n");
+  if (!list.calls.empty()) printCalls(list.calls);
+  tellTheRest(list);
   return 0;
 }
 
 int attachToCall(const std::string& id) {
-  int denied = 0;
-  const std::vector<CallSummary> calls = services::linuxmachine::listCalls(&denied);
+  const CallList list = services::linuxmachine::listCalls();
+  const std::vector<CallSummary>& calls = list.calls;
   std::vector<CallSummary> chosen;
   for (const CallSummary& c : calls)
     if (id.empty() || answersTo(c, id)) chosen.push_back(c);
   if (calls.empty()) {
-    if (denied == 0) std::printf("No calls in this door directory.\n");
-    tellDenied(denied);
+    if (list.denied == 0) std::printf("No calls in this door directory.\n");
+    tellTheRest(list);
     return 1;
   }
   if (chosen.size() != 1) {
     if (chosen.empty())
-      std::printf("No call with ID %s in this door directory.\n", id.c_str());
+      std::printf("No call with ID %s in this door directory.\n", utf8(id).c_str());
     else if (id.empty())
       std::printf("Several calls: name one with quilbord --attach ID.\n");
     else
-      std::printf("Several calls answer to %s: name one by its PID.\n", id.c_str());
+      std::printf("Several calls answer to %s: name one by its PID.\n", utf8(id).c_str());
     printCalls(calls);
     return 1;
   }
   const CallSummary& call = chosen.front();
   std::printf("Attaching to %s (ID %s). Ctrl-] gives the terminal back.\n", utf8(call.name).c_str(),
-              call.id.c_str());
+              utf8(call.id).c_str());
   std::fflush(stdout);
   return attachOutcome(services::linuxmachine::attachTo(call));
 }

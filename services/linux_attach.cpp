@@ -1,8 +1,8 @@
 #include "services/linux_attach.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/cp437.h"
+#include "services/linux_callsockets.h"
 #include "services/linux_clock.h"
 #include "services/linux_signals.h"
 #include "services/linux_state.h"
@@ -23,12 +26,14 @@ namespace services::linuxmachine {
 
 namespace {
 
-constexpr char kPrefix[] = "quilbord-";
-constexpr char kSuffix[] = ".sock";
-constexpr int kRequestWaitMs = 500;   // a client sends its request right after connecting
-constexpr int kAnswerWaitMs = 5000;   // a door answers at its next wait, a tick away
+constexpr int64_t kRequestWaitMs = 500;  // a client sends its request right after connecting
+constexpr int kAnswerWaitMs = 3000;      // a door answers at its next wait, a tick away
+constexpr int kAcceptsPerPoll = 16;      // so a flood of connections cannot keep the call here
+constexpr int64_t kAcceptPauseMs = 250;  // after an accept that failed for want of descriptors
 constexpr size_t kMessageLimit = 512;
-constexpr size_t kNameLimit = 128;    // of a drop file's name, in the list
+constexpr size_t kNameLimit = 128;       // of a drop file's name, in the list
+// Descriptors one packet has room for; the system drops any beyond them.
+constexpr int kDescriptorsPerPacket = 8;
 
 // The messages, one to a packet.
 constexpr char kList[] = "list";
@@ -76,33 +81,54 @@ void sendText(int fd, const std::string& text, int passFd = -1) {
 
 enum class Received { message, end, nothing };
 
-// One packet, waiting at most limitMs for it. A descriptor that comes with it
-// goes to *passed when asked for, and is closed otherwise.
+// A descriptor that came with a packet and is not kept. A socket whose
+// sender asked for a lingering close could hold the close until its data
+// went out: its close is made one that never waits.
+void discard(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0) {
+    const linger now{0, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
+  ::close(fd);
+}
+
+// One packet, waiting at most limitMs for it. The first descriptor that
+// comes with it goes to *passed when asked for; every other one is closed.
 Received receive(int fd, int limitMs, std::string& text, int* passed = nullptr) {
   if (passed) *passed = -1;
-  pollfd p{fd, POLLIN, 0};
-  int ready;
-  do ready = poll(&p, 1, limitMs);
-  while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return Received::nothing;
+  if (limitMs > 0) {
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    do ready = poll(&p, 1, limitMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return Received::nothing;
+  }
   char buffer[kMessageLimit];
   iovec part{buffer, sizeof buffer};
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(kDescriptorsPerPacket * sizeof(int))] = {};
   message.msg_control = control;
   message.msg_controllen = sizeof control;
-  const ssize_t k = recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  if (k < 0 && (errno == EAGAIN || errno == EINTR)) return Received::nothing;
+  ssize_t k;
+  do k = recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  while (k < 0 && errno == EINTR);
+  if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::nothing;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-    int got = -1;
-    std::memcpy(&got, CMSG_DATA(c), sizeof got);
-    if (passed && *passed < 0)
-      *passed = got;
-    else
-      ::close(got);
+    // A packet may carry several: each one is ours to close.
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int got = -1;
+      std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+      if (passed && *passed < 0)
+        *passed = got;
+      else
+        discard(got);
+    }
   }
   if (k <= 0) return Received::end;
   text.assign(buffer, static_cast<size_t>(k));
@@ -157,13 +183,17 @@ void lend(int connection, int terminalFd) {
   presentScreen();
 }
 
-void answer(int connection) {
+// Answers a connection's request once it has come, never waiting for it:
+// false while it has not come yet.
+bool takeRequest(int connection) {
   // The request is read first even from a stranger: a socket closed with a
   // packet unread resets the connection, and the refusal would never arrive.
   std::string request;
   int passed = -1;
-  receive(connection, kRequestWaitMs, request, &passed);
-  if (!peerAllowed(connection)) {
+  const Received r = receive(connection, 0, request, &passed);
+  if (r == Received::nothing) return false;
+  if (r == Received::end) {
+  } else if (!peerAllowed(connection)) {
     sendText(connection, kRefused);
   } else if (request == kList) {
     sendText(connection, summaryText());
@@ -176,11 +206,55 @@ void answer(int connection) {
       sendText(connection, kRefused);
     } else {
       lend(connection, passed);
-      return;
+      return true;
     }
   }
-  if (passed >= 0) ::close(passed);
+  if (passed >= 0) discard(passed);
   ::close(connection);
+  return true;
+}
+
+// A connection waits for its request in one of the slots; when all are
+// taken the one that has waited longest gives way.
+void park(int connection, int64_t now) {
+  PendingRequest* slot = nullptr;
+  for (PendingRequest& p : point().pending) {
+    if (p.fd < 0) {
+      slot = &p;
+      break;
+    }
+    if (!slot || p.deadlineMs < slot->deadlineMs) slot = &p;
+  }
+  if (slot->fd >= 0) ::close(slot->fd);
+  slot->fd = connection;
+  slot->deadlineMs = now + kRequestWaitMs;
+}
+
+void acceptNewcomers() {
+  AttachPoint& a = point();
+  const int64_t now = monotonicMs();
+  for (int i = 0; i < kAcceptsPerPoll; ++i) {
+    const int c = accept4(a.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors or memory: the socket stays readable, so it is
+      // left out of the polls for a while instead of being tried at once.
+      if (errno != EAGAIN && errno != EWOULDBLOCK) a.acceptPausedUntil = now + kAcceptPauseMs;
+      return;
+    }
+    if (!takeRequest(c)) park(c, now);
+  }
+}
+
+void dropExpiredRequests() {
+  int64_t now = -1;
+  for (PendingRequest& p : point().pending) {
+    if (p.fd < 0) continue;
+    if (now < 0) now = monotonicMs();
+    if (p.deadlineMs > now) continue;
+    ::close(p.fd);
+    p.fd = -1;
+  }
 }
 
 void readConnection() {
@@ -198,51 +272,6 @@ void readConnection() {
   }
 }
 
-bool isSocketName(const std::string& name) {
-  const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kSuffix) != 0)
-    return false;
-  return std::all_of(name.begin() + static_cast<long>(prefix), name.end() - static_cast<long>(suffix),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::vector<std::string> socketsHere() {
-  std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir))
-    if (isSocketName(entry->d_name)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A connection to a call's socket; -1 when it cannot be reached (*denied
-// set when that is for want of permission). A socket nobody listens on was
-// left by a door that was killed: it is removed.
-int connectTo(const std::string& path, bool* denied = nullptr) {
-  sockaddr_un address;
-  if (!addressOf(path, address)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int done;
-  do done = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  while (done != 0 && errno == EINTR);
-  if (done == 0) return fd;
-  if (errno == ECONNREFUSED) ::unlink(path.c_str());
-  if (denied) *denied = errno == EACCES || errno == EPERM;
-  ::close(fd);
-  return -1;
-}
-
-void removeStaleSockets() {
-  for (const std::string& path : socketsHere()) {
-    const int fd = connectTo(path);
-    if (fd >= 0) ::close(fd);
-  }
-}
-
 }  // namespace
 
 // --- In the door --------------------------------------------------------------
@@ -253,10 +282,10 @@ void offerAttach(const std::string& id, DescribeCall describe) {
   a.id = id;
   a.describe = describe;
   a.startedMs = monotonicMs();
-  removeStaleSockets();
+  removeStaleCallSockets();
   // Made under another name and renamed once it listens, so no one ever finds
   // the socket before its door answers and takes it for a stale one.
-  const std::string path = kPrefix + std::to_string(getpid()) + kSuffix;
+  const std::string path = callSocketName(getpid());
   const std::string building = path + ".new";
   sockaddr_un address;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -277,6 +306,7 @@ void offerAttach(const std::string& id, DescribeCall describe) {
   }
   a.listenFd = fd;
   a.path = path;
+  ::lstat(path.c_str(), &a.socketFile);
   rememberSocketForEmergency(a.path.c_str());
 }
 
@@ -285,25 +315,29 @@ nfds_t attachPollFds(pollfd* fds) {
   // The lent terminal was lost: its attach command is let go.
   if (a.connectionFd >= 0 && !machineState().terminal.present()) giveBack(nullptr);
   nfds_t n = 0;
-  if (a.listenFd >= 0) fds[n++] = {a.listenFd, POLLIN, 0};
+  if (a.listenFd >= 0 && (a.acceptPausedUntil == 0 || monotonicMs() >= a.acceptPausedUntil)) {
+    a.acceptPausedUntil = 0;
+    fds[n++] = {a.listenFd, POLLIN, 0};
+  }
   if (a.connectionFd >= 0) fds[n++] = {a.connectionFd, POLLIN, 0};
+  for (const PendingRequest& p : a.pending)
+    if (p.fd >= 0) fds[n++] = {p.fd, POLLIN, 0};
   return n;
 }
 
 void serveAttach(const pollfd* fds, nfds_t n) {
+  AttachPoint& a = point();
   bool connection = false, newcomers = false;
   for (nfds_t i = 0; i < n; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == point().connectionFd) connection = true;
-    if (fds[i].fd == point().listenFd) newcomers = true;
+    if (fds[i].fd == a.connectionFd) connection = true;
+    if (fds[i].fd == a.listenFd) newcomers = true;
+    for (PendingRequest& p : a.pending)
+      if (p.fd >= 0 && p.fd == fds[i].fd && takeRequest(p.fd)) p.fd = -1;
   }
   if (connection) readConnection();
-  if (!newcomers) return;
-  for (;;) {
-    const int c = accept4(point().listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) break;
-    answer(c);
-  }
+  if (newcomers) acceptNewcomers();
+  dropExpiredRequests();
 }
 
 bool terminalLent() { return point().connectionFd >= 0; }
@@ -351,41 +385,95 @@ void closeAttach() {
   // The terminal itself was given back by then; the attach command learns of
   // the end when the connection closes with the program.
   if (a.connectionFd >= 0 && s.terminal.present()) fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
+  for (PendingRequest& p : a.pending) {
+    if (p.fd >= 0) ::close(p.fd);
+    p.fd = -1;
+  }
   if (a.listenFd >= 0) {
     ::close(a.listenFd);
     a.listenFd = -1;
-    ::unlink(a.path.c_str());
+    // Only the socket made here: a file put in its place stays.
+    struct stat now{};
+    if (::lstat(a.path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) && now.st_dev == a.socketFile.st_dev &&
+        now.st_ino == a.socketFile.st_ino)
+      ::unlink(a.path.c_str());
     rememberSocketForEmergency(nullptr);
   }
 }
 
 // --- In the sysop's commands --------------------------------------------------
 
-std::vector<CallSummary> listCalls(int* denied) {
-  std::vector<CallSummary> calls;
-  if (denied) *denied = 0;
-  for (const std::string& path : socketsHere()) {
-    bool refused = false;
-    const int fd = connectTo(path, &refused);
-    if (fd < 0 && refused && denied) ++*denied;
-    if (fd < 0) continue;
-    sendText(fd, kList);
-    std::string text;
-    receive(fd, kAnswerWaitMs, text);
-    ::close(fd);
-    const std::vector<std::string> f = splitFields(text);
-    if (text == kRefused && denied) ++*denied;
-    if (f.size() != 6 || f[0] != kCall) continue;  // refused, or a door that did not answer
-    CallSummary call;
-    call.id = f[1];
-    call.name = f[2];
-    call.minutesLeft = std::atoi(f[3].c_str());
-    call.secondsRun = std::atoll(f[4].c_str());
-    call.pid = static_cast<pid_t>(std::atol(f[5].c_str()));
-    call.socketPath = path;
-    calls.push_back(call);
+namespace {
+
+// The answer to "list": the call's fields, as the door tells them.
+bool readSummary(const std::string& text, CallSummary& call) {
+  const std::vector<std::string> f = splitFields(text);
+  if (f.size() != 6 || f[0] != kCall) return false;
+  call.id = f[1];
+  call.name = f[2];
+  call.minutesLeft = std::atoi(f[3].c_str());
+  call.secondsRun = std::atoll(f[4].c_str());
+  return true;
+}
+
+}  // namespace
+
+CallList listCalls() {
+  CallList list;
+  std::vector<CallSocket> doors;
+  for (const std::string& name : callSocketNames()) {
+    CallSocket s = reachCallSocket(name);
+    switch (s.kind) {
+      case CallSocket::Kind::door: doors.push_back(s); break;
+      case CallSocket::Kind::notACall: list.others.push_back({name, "not a call: " + s.why}); break;
+      case CallSocket::Kind::full: list.others.push_back({name, "takes no connections"}); break;
+      case CallSocket::Kind::denied: ++list.denied; break;
+      case CallSocket::Kind::stale:
+      case CallSocket::Kind::vanished: break;
+    }
   }
-  return calls;
+  // Every door is asked at once and the answers awaited together, so doors
+  // that do not answer (stopped, or busy) hold the list one bound in all.
+  for (const CallSocket& d : doors) sendText(d.fd, kList);
+  std::vector<std::string> answers(doors.size());
+  std::vector<bool> answered(doors.size(), false);
+  const int64_t giveUp = monotonicMs() + kAnswerWaitMs;
+  for (;;) {
+    std::vector<pollfd> waiting;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < doors.size(); ++i) {
+      if (answered[i]) continue;
+      waiting.push_back({doors[i].fd, POLLIN, 0});
+      which.push_back(i);
+    }
+    const int64_t left = giveUp - monotonicMs();
+    if (waiting.empty() || left <= 0) break;
+    if (poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    for (size_t k = 0; k < waiting.size(); ++k) {
+      if (waiting[k].revents == 0) continue;
+      const size_t i = which[k];
+      const Received r = receive(doors[i].fd, 0, answers[i]);
+      if (r != Received::nothing) answered[i] = true;
+    }
+  }
+  for (size_t i = 0; i < doors.size(); ++i) {
+    ::close(doors[i].fd);
+    const std::string pid = std::to_string(doors[i].pid);
+    CallSummary call;
+    if (answers[i] == kRefused) {
+      ++list.denied;
+    } else if (!answered[i]) {
+      list.others.push_back({doors[i].name, "a call that does not answer (PID " + pid + ")"});
+    } else if (!readSummary(answers[i], call)) {
+      list.others.push_back({doors[i].name, "a call whose answer is not understood (PID " + pid + ")"});
+    } else {
+      call.pid = doors[i].pid;
+      call.uid = doors[i].uid;
+      call.socketPath = doors[i].name;
+      list.calls.push_back(call);
+    }
+  }
+  return list;
 }
 
 namespace {
@@ -470,8 +558,45 @@ bool runShellHere(int fd) {
   return doorThere;
 }
 
+// Alt-J in a call of another user: a shell started at a door's request runs
+// as the one who attached, and a door of another user (even one that only
+// looks like a door) must never get root's shell, nor a shell of its user on
+// root's terminal, from which it could type into root's session later. Said
+// on the normal screen until Enter; the call goes on meanwhile. Returns false
+// when the door went away.
+bool refuseShell(int fd, uid_t doorUser) {
+  const passwd* pw = getpwuid(doorUser);
+  const std::string user = pw && pw->pw_name ? base::visibleText(pw->pw_name) : std::to_string(doorUser);
+  const std::string text = "\r\nNo shell: this call runs as user " + user + " (" + std::to_string(doorUser) +
+                           "), and Alt-J starts a shell only for the door's own user. Run quilbord --attach "
+                           "as " + user + " for one.\r\nPress Enter to go back to the call.\r\n";
+  ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  for (;;) {
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[1].revents) {
+      std::string message;
+      if (receive(fd, 0, message) == Received::end) return false;
+      if (message == kHangUp) break;
+    }
+    if (p[0].revents) {
+      char typed[64];
+      const ssize_t n = ::read(STDIN_FILENO, typed, sizeof typed);
+      if (n <= 0 || std::memchr(typed, '\n', static_cast<size_t>(n)) || std::memchr(typed, '\r', static_cast<size_t>(n)))
+        break;
+    }
+  }
+  sendText(fd, kShellDone);
+  return true;
+}
+
 // Until the door gives the terminal back or goes away.
-AttachEnd waitWhileLent(int fd, const AttachSignals& signals) {
+AttachEnd waitWhileLent(int fd, const AttachSignals& signals, uid_t doorUser) {
   sigset_t waiting = signals.oldMask;
   sigdelset(&waiting, SIGWINCH);
   for (;;) {
@@ -487,7 +612,10 @@ AttachEnd waitWhileLent(int fd, const AttachSignals& signals) {
     const Received r = receive(fd, 0, message);
     if (r == Received::end) return AttachEnd::callEnded;
     if (r == Received::message && message == kDetached) return AttachEnd::detached;
-    if (r == Received::message && message == kShell && !runShellHere(fd)) return AttachEnd::callEnded;
+    if (r == Received::message && message == kShell) {
+      const bool doorThere = geteuid() == doorUser ? runShellHere(fd) : refuseShell(fd, doorUser);
+      if (!doorThere) return AttachEnd::callEnded;
+    }
   }
 }
 
@@ -503,8 +631,13 @@ AttachEnd refusal(const std::string& answer) {
 AttachEnd attachTo(const CallSummary& call) {
   termios saved{};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return AttachEnd::noTerminal;
-  const int fd = connectTo(call.socketPath);
-  if (fd < 0) return AttachEnd::failed;
+  // Proven again: the file may have been put in another's hands since the list.
+  const CallSocket socket = reachCallSocket(call.socketPath);
+  if (socket.kind != CallSocket::Kind::door || socket.pid != call.pid) {
+    if (socket.fd >= 0) ::close(socket.fd);
+    return AttachEnd::failed;
+  }
+  const int fd = socket.fd;
   // From before the door can draw: a resize from then on is passed on.
   const AttachSignals signals;
   // A description of its own, so the door's non-blocking mode stays off ours.
@@ -519,7 +652,7 @@ AttachEnd attachTo(const CallSummary& call) {
     ::close(fd);
     return refusal(answer);
   }
-  const AttachEnd end = waitWhileLent(fd, signals);
+  const AttachEnd end = waitWhileLent(fd, signals, socket.uid);
   ::close(fd);
   // A door that was killed could not give the terminal back: done here.
   termios now{};

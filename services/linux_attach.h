@@ -1,9 +1,11 @@
 // A sysop's terminal lent to a call that runs headless. A door with a caller
 // listens on a Unix-domain socket of its own in the door directory
 // ("quilbord-<pid>.sock", mode 0600, only its own user and root get an
-// answer); `quilbord --calls` asks every such socket about its call, and
-// `quilbord --attach` passes its terminal over it and waits until the door
-// gives the terminal back (Ctrl-], the end of the call, or a lost terminal).
+// answer); `quilbord --calls` asks every such socket that a door of the
+// directory is proven to serve about its call, and `quilbord --attach`
+// passes its terminal over it and waits until the door gives the terminal
+// back (Ctrl-], the end of the call, a lost terminal or one that stopped
+// reading).
 #pragma once
 #include <sys/types.h>
 
@@ -22,13 +24,26 @@ struct CallSummary {
   std::string name;
   int minutesLeft = 0;
   int64_t secondsRun = 0;
-  pid_t pid = 0;
+  pid_t pid = 0;           // the door's process, as its socket's credentials prove it
+  uid_t uid = 0;           // the user the door runs as
   std::string socketPath;
 };
 
-// The calls running in the current directory; *denied counts those this
-// user may not reach. Sockets whose door has gone are removed on the way.
-std::vector<CallSummary> listCalls(int* denied = nullptr);
+// A file named like a call's socket that is not a call, or a call that did
+// not answer, and what the sysop is told of it.
+struct OtherSocket {
+  std::string name;
+  std::string what;
+};
+
+// What is found in the current directory. Sockets whose door has gone are
+// removed on the way; nothing else is touched.
+struct CallList {
+  std::vector<CallSummary> calls;  // answered, in the order of their process ids
+  std::vector<OtherSocket> others;
+  int denied = 0;                  // calls this user may not reach
+};
+CallList listCalls();
 
 enum class AttachEnd {
   detached,     // the sysop pressed Ctrl-]: the call goes on headless
@@ -37,7 +52,8 @@ enum class AttachEnd {
   hasTerminal,  // the call has a sysop's terminal of its own
   refused,      // not the door's user nor root
   noTerminal,   // standard input is not a terminal
-  failed,       // the socket did not answer
+  failed,       // the socket did not answer, or is no longer the call's
+  stalled,      // the terminal took nothing for long: the door let it go, the call goes on
 };
 
 // Lends the terminal on standard input to the call until it is given back;

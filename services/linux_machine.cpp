@@ -318,7 +318,7 @@ void presentScreen() {
 }
 
 void pollOnce(int64_t timeoutMs) {
-  pollfd fds[5];
+  pollfd fds[3 + kAttachPollFds];
   nfds_t n = 0;
   if (const int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
   if (const int fd = state.line.outputFd(); fd >= 0) fds[n++] = {fd, POLLOUT, 0};

@@ -1,6 +1,7 @@
 // The Linux machine's state, one struct, shared by its files.
 #pragma once
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
@@ -16,17 +17,29 @@ namespace services::linuxmachine {
 
 constexpr int64_t kEscapeWaitMs = 50;  // how long a partial sequence of the sysop's keys waits for its rest
 
+// A connection to the call's socket whose request has not come yet.
+struct PendingRequest {
+  int fd = -1;
+  int64_t deadlineMs = 0;  // closed unanswered then
+};
+constexpr int kPendingRequests = 8;
+
 // Where a sysop's command reaches a call that runs headless.
 struct AttachPoint {
   int listenFd = -1;
   std::string path;         // the socket's name in the door directory
+  struct stat socketFile {};  // the file it made there: removed at the end only while it is that
   std::string id;           // what the sysop types; empty: the process id
   DescribeCall describe = nullptr;
   int64_t startedMs = 0;
+  PendingRequest pending[kPendingRequests];
+  int64_t acceptPausedUntil = 0;  // accept failed for want of descriptors: tried again then
   int connectionFd = -1;    // the attach command whose terminal is lent to us
   int lentFlags = 0;        // that terminal's file status flags, put back on return
   bool shellRunning = false;  // the attach command runs the sysop's shell
 };
+// The attach point's descriptors in a poll, at most.
+constexpr int kAttachPollFds = 2 + kPendingRequests;
 
 struct MachineState {
   CallerLine line;
@@ -72,7 +85,7 @@ std::string loginShell();
 // descriptor of its own without O_NONBLOCK, default signal handling, then the shell.
 [[noreturn]] void startShell(int terminalFd, const std::string& shell);
 
-// The attach point: its descriptors for a poll (at most two), what to do
+// The attach point: its descriptors for a poll (at most kAttachPollFds), what to do
 // when they are ready, and giving a lent terminal back (with a message to its
 // attach command, or none when it went away).
 nfds_t attachPollFds(pollfd* fds);
