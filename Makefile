@@ -9,24 +9,35 @@ DEMO := $(RELEASE)/demo
 # a build keeps the folder it was configured with.
 ART := $(if $(QUILL_ART_DIR),-DQUILL_ART_DIR=$(abspath $(QUILL_ART_DIR)))
 
-.PHONY: all run test bench fuzz deb clean
+.PHONY: all demo run call test bench fuzz deb package-check clean
 
 all:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF
 	cmake --build $(RELEASE) -j $(JOBS)
 
-# Builds the door, prepares a demo door directory and runs it there in local mode.
-run: all
+# The demo door directory: the wall picture and a sample caller's drop file
+# (files already there are kept).
+demo: all
 	mkdir -p $(DEMO)
-	cp -n share/qugrn.ans $(DEMO)/ 2>/dev/null || true
+	cp -n share/qugrn.ans share/examples/DOOR.SYS $(DEMO)/ 2>/dev/null || true
+
+# Builds the door and runs it in the demo door directory in local mode.
+run: demo
 	cd $(DEMO) && ../quilbord
+
+# A call as the sample caller sees it: the door with the demo's DOOR.SYS and
+# the caller on this terminal.
+call: demo
+	cd $(DEMO) && ../quilbord DOOR.SYS
 
 # Builds everything with the sanitizers and runs every test, then the fuzz targets.
 test:
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON $(ART)
 	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  sh tests/skipped.sh $(TESTING); exit $$status
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory package-check
 
 # The libFuzzer targets, built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and run side by side for a bounded time each. Where clang (or
@@ -53,6 +64,17 @@ bench: all
 deb: all
 	cd $(RELEASE) && cpack -G DEB
 	@ls $(RELEASE)/quillboard_*.deb
+
+# The package as a Debian user gets it: lintian's verdict (where lintian is
+# installed), its files, and a call with the door unpacked from it; with
+# QUILL_INSTALL_CHECK=1, as root, also installed with dpkg and removed again.
+package-check:
+	@if ! command -v cpack >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then \
+	  echo "package-check: no cpack or dpkg-shlibdeps (dpkg-dev) here, the package is not built or checked"; \
+	else \
+	  mkdir -p $(RELEASE) && $(MAKE) --no-print-directory deb >$(RELEASE)/package.log 2>&1 || { cat $(RELEASE)/package.log; exit 1; }; \
+	  sh tests/install/package.sh $(RELEASE)/quillboard_*.deb; \
+	fi
 
 clean:
 	rm -rf build
