@@ -56,7 +56,8 @@ std::string usageText() {
          "--attach with 0 once the terminal is given back, 1 when there is no call\n"
          "to attach to.\n"
          "\n"
-         "Full documentation: man quilbord\n";
+         "Full documentation: man quilbord (in the source tree, before it is\n"
+         "installed: man -l share/man/quilbord.1)\n";
 }
 
 std::string versionText() {

@@ -106,7 +106,8 @@ std::string usageText() {
          "terminal smaller than 80x23 or no terminal at all; 128+N when ended by\n"
          "signal N (nothing is saved then).\n"
          "\n"
-         "Full documentation: man quconf\n";
+         "Full documentation: man quconf (in the source tree, before it is\n"
+         "installed: man -l share/man/quconf.1)\n";
 }
 
 std::string versionText() {

@@ -90,6 +90,10 @@ TEST(CommandLine, TheHelpNamesTheOptionsAndTheExitCodes) {
     const std::string& help = p.callerOutput();
     for (const char* part : {"-h, --help", "-V, --version", "Exit status:", "man "})
       EXPECT_NE(help.find(part), std::string::npos) << program << ": " << part << "\n" << help;
+    // The page in the source tree too, for a sysop who has not installed yet.
+    const std::string page = "share/man/" + fs::path(program).filename().string() + ".1";
+    EXPECT_NE(help.find("man -l " + page), std::string::npos) << help;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(QUILL_SOURCE_DIR) / page)) << page;
     if (program == std::string(kDoor)) {
       for (const char* part : {"--calls", "--attach [ID]"})
         EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;

@@ -375,7 +375,7 @@ TEST(Emulator, HostileSequencesStayInsideTheWindow) {
 // the build's QUILL_ART_DIR setting, a folder of ANSI pictures.
 std::string missingPictures(const std::filesystem::path& art) {
   if (art.empty())
-    return "QUILL_ART_DIR is not set (cmake -DQUILL_ART_DIR=<folder of ANSI pictures>): no pictures to feed";
+    return "QUILL_ART_DIR is not set (make test QUILL_ART_DIR=<folder of ANSI pictures>): no pictures to feed";
   if (!std::filesystem::is_directory(art))
     return "QUILL_ART_DIR (" + art.string() + ") is not a folder: no pictures to feed";
   return {};
