@@ -252,6 +252,13 @@ std::string door32Emulation(int64_t code) {
   }
 }
 
+// WWIV writes the time left on line 9 in seconds, not minutes; its line 4
+// is "WWIV" and the version.
+bool writtenByWwiv(const std::string& software) {
+  const std::string upper = termlib::upperCased(software);
+  return upper.compare(0, 4, "WWIV") == 0 && (upper.size() == 4 || upper[4] == ' ');
+}
+
 void readDoor32(const Lines& l) {
   call.commType = static_cast<int32_t>(leadingNumber(l[1], 32));
   call.lineHandle = l.has(2) ? static_cast<int32_t>(leadingNumber(l[2], 32)) : -1;
@@ -261,7 +268,10 @@ void readDoor32(const Lines& l) {
   if (l.has(4)) call.bbsSoftware = l[4];
   call.USERNAME = l[6].empty() ? l[7] : l[6];
   if (l.has(8)) call.SECLEVEL = l[8];
-  if (l.has(9)) call.MINUTESTEXT = l[9];
+  if (l.has(9))
+    call.MINUTESTEXT = writtenByWwiv(call.bbsSoftware)
+                           ? std::to_string(static_cast<int32_t>(leadingNumber(l[9], 32)) / 60)
+                           : l[9];
   call.EMULCODE = door32Emulation(leadingNumber(l[10], 16));
   if (l.has(11)) call.node = l[11];
 }

@@ -57,20 +57,26 @@ void prepareCall(const std::vector<std::string>& arguments) {
     startLocalMode();
   termlib::PROPERNAME(call.USERNAME);
   buildKitTables(termlib::DOSDCPROBE());
-  const bool empty = commandLineEmpty();
-  if (empty) kit.msg[termlib::kitmessage::callerName] = "Local User";
-  LOGLINE(std::string("Quillboard opened, command: ") + (empty ? "Local Mode" : ""));
-  LOGLINE("User Name: " + kit.msg[termlib::kitmessage::callerName]);
+  if (commandLineEmpty()) kit.msg[termlib::kitmessage::callerName] = "Local User";
   SETPRODUCT();
   kit.msg[termlib::kitmessage::statusTitle] = statusTitleText();
   kit.param[termlib::kitparam::statusColour] = kStatusAttribute;
+}
+
+void logCallStart() {
+  LOGLINE(std::string("Quillboard opened, command: ") + (commandLineEmpty() ? "Local Mode" : ""));
+  LOGLINE("User Name: " + kit.msg[termlib::kitmessage::callerName]);
 }
 
 void runCall() {
   int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART
   int16_t flowControl = 2;  // RTS/CTS
   int16_t irq = 0;          // the port's usual line
+  // The library opens the caller's line before the call is logged: a caller
+  // gone before the door started ends the call there, as a lost carrier,
+  // with nothing written.
   termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
+  logCallStart();
 
   services::setCursorVisible(true);
   termlib::CLEARSCREEN();

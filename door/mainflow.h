@@ -7,13 +7,17 @@ namespace door {
 
 // Reads the drop file named by the arguments (or ends the program with its
 // error, exit code 0), tells the services where the caller is (or that the
-// sysop runs the door by hand), puts the name into capitalised form, builds
-// the kit tables and logs the start of the call. Nothing reaches the caller
-// yet. Local mode without a sysop's terminal ends here with exit code 1.
+// sysop runs the door by hand), puts the name into capitalised form and
+// builds the kit tables. Nothing reaches the caller or the log yet. Local
+// mode without a sysop's terminal ends here with exit code 1.
 void prepareCall(const std::vector<std::string>& arguments);
 
-// Starts the library, runs the wall until the caller is done, shows the final
-// screen, logs the end and leaves through DOOREXIT. Never returns.
+// The log's first two entries of a call: the command and the user's name.
+void logCallStart();
+
+// Starts the library (a caller already gone ends the call there), logs the
+// start, runs the wall until the caller is done, shows the final screen,
+// logs the end and leaves through DOOREXIT. Never returns.
 [[noreturn]] void runCall();
 
 // The closing prompt: pause_string in light red, then a key (discarded).

@@ -220,6 +220,7 @@ void CallerLine::close() {
   open = false;
   serial = false;
   telnetFilter.reset();
+  enterFolder = lineends::Folder{};
   doubleIac = false;
 }
 
@@ -232,10 +233,9 @@ size_t CallerLine::telnetIn(const uint8_t* bytes, size_t n, uint8_t* data) {
 
 void CallerLine::push(const uint8_t* bytes, size_t n) {
   uint8_t data[kReceiveBuffer];
-  if (telnetFilter) {  // n is at most the ring's room, so it fits
-    n = telnetIn(bytes, n < sizeof data ? n : sizeof data, data);
-    bytes = data;
-  }
+  if (n > sizeof data) n = sizeof data;  // n is at most the ring's room, so it fits
+  n = telnetFilter ? telnetIn(bytes, n, data) : lineends::fold(enterFolder, bytes, n, data);
+  bytes = data;
   for (size_t i = 0; i < n; ++i) ring[(head + count + i) % kReceiveBuffer] = bytes[i];
   count += n;
 }
@@ -278,8 +278,12 @@ void CallerLine::purge() {
     const ssize_t k = readSome(in, chunk, sizeof chunk);
     if (k > 0) {
       drained += static_cast<size_t>(k);
-      // Telnet commands among the bytes thrown away still count, and keep the filter in step.
-      if (telnetFilter) telnetIn(chunk, static_cast<size_t>(k), chunk);
+      // Telnet commands among the bytes thrown away still count, and keep the
+      // filters in step: a CR thrown away still owns the LF after it.
+      if (telnetFilter)
+        telnetIn(chunk, static_cast<size_t>(k), chunk);
+      else
+        lineends::fold(enterFolder, chunk, static_cast<size_t>(k), chunk);
       continue;
     }
     if (k == 0 || isHardError(errno)) dead = true;

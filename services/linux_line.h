@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "services/lineends.h"
 #include "services/linux_ports.h"
 #include "services/machine.h"
 #include "services/telnet.h"
@@ -52,6 +53,9 @@ struct CallerLine {
   // Telnet on a handed-over socket: the caller's bytes pass through the
   // filter on their way into the ring.
   std::optional<telnet::Filter> telnetFilter;
+  // Every other line takes the NUL or LF of a caller's CR NUL or CR LF out
+  // here, so that an Enter is one key on every kind of line.
+  lineends::Folder enterFolder;
   // Every 255 sent is doubled: on a telnet socket, and on standard output
   // behind a telnet relay that does not escape it.
   bool doubleIac = false;

@@ -11,6 +11,7 @@
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "services/linux_clock.h"
+#include "services/linux_inherited.h"
 #include "services/linux_signals.h"
 #include "services/linux_state.h"
 #include "services/machine.h"
@@ -151,6 +152,9 @@ class LinuxMachine final : public Machine {
     // A relay between standard output and the caller's telnet that passes a
     // 255 as it is: the door escapes it, as it would on a telnet socket.
     if (state.line.onStandardOutput() && lookUpStdioRelay() == StdioRelay::telnet) state.line.doubleIac = true;
+    // A caller gone before the door started is seen now, by the start-up's
+    // carrier check: what arrived (telnet and line ends taken out) waits in the ring.
+    state.line.pump();
   }
   void lineClose() override {
     finishOutput();
@@ -367,6 +371,7 @@ void checkpoint() {
 }
 
 void install() {
+  keepInheritedFromPrograms();
   startClock();  // the call's time counts from here
   useMachine(&machine);
   installSignals();

@@ -8,12 +8,13 @@
 
 namespace services::linuxmachine {
 
-// Makes the Linux machine current; call first thing in main. The sysop's
-// terminal is decided when first needed, and only in local mode; signal handling is installed here
-// (SIGPIPE ignored, SIGHUP a carrier loss, SIGTERM and SIGINT a clean end at
-// the next poll: terminals restored, then exit), and so is the report of a
-// fatal error (terminals restored, the text on the sysop's terminal or
-// standard error, exit code 1).
+// Makes the Linux machine current; call first thing in main. Descriptors
+// inherited from the BBS are kept from every program the door starts. The
+// sysop's terminal is decided when first needed, and only in local mode;
+// signal handling is installed here (SIGPIPE ignored, SIGHUP a carrier
+// loss, SIGTERM and SIGINT a clean end at the next poll: terminals restored,
+// then exit), and so is the report of a fatal error (terminals restored, the
+// text on the sysop's terminal or standard error, exit code 1).
 void install();
 
 // Lets a sysop attach to this call (`quilbord --attach`) while it runs

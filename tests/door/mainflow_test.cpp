@@ -97,6 +97,8 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
     fs::remove("quilbord.log");
     door::resetCall();
     door::prepareCall(c.arguments);
+    EXPECT_FALSE(fs::exists("quilbord.log")) << "not before the line is open";
+    door::logCallStart();
     const std::vector<std::string> want = {"Quillboard opened, command: " + c.command, "User Name: " + c.user};
     EXPECT_EQ(logTexts(), want) << c.user;
     EXPECT_EQ(door::kit.msg[termlib::kitmessage::callerName], c.user);
@@ -150,6 +152,23 @@ TEST_F(MainFlow, WhereTheCallerIsReachesTheServicesRightAfterTheDropFile) {
     EXPECT_FALSE(handed->serial) << what;
     EXPECT_EQ(handed->telnet, c.handle >= 0) << what;
   }
+}
+
+// The caller hung up before the door started: the library sees it as it
+// opens the line, and the call ends as a lost carrier (its notice, about a
+// second, code 0) before anything is logged or a data file is made.
+TEST_F(MainFlow, ACallerGoneBeforeTheStartEndsTheCallWithNothingWritten) {
+  write("DOOR.SYS", kDoorSys);
+  write("qugrn.ans", "picture\r\n");
+  services::scripted::dropCarrier();
+  door::prepareCall({"DOOR.SYS"});
+  const int32_t before = services::scripted::now();
+  EXPECT_EQ(exitCodeOf(door::runCall), 0);
+  EXPECT_GE(services::scripted::now() - before, 18) << "the lost-carrier pause";
+  EXPECT_LT(services::scripted::now() - before, 40);
+  for (const char* file : {"quilbord.log", "quilbord.cfg", "quilbord.qwb"})
+    EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_EQ(services::scripted::sent().find("picture"), std::string::npos) << "no wall";
 }
 
 TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {

@@ -156,6 +156,64 @@ TEST_F(Door32, AResetConnectionIsALostCarrier) {
   EXPECT_EQ(readFile("quilbord.log").find("Program ended"), std::string::npos) << "the carrier-loss path";
 }
 
+// Whether descriptor fd of process pid is closed on exec, from its fdinfo.
+bool closedOnExec(pid_t pid, int fd) {
+  const std::string info = readFile("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  const size_t at = info.find("flags:");
+  if (at == std::string::npos) return false;
+  return (std::stoul(info.substr(at + 6), nullptr, 8) & O_CLOEXEC) != 0;
+}
+
+// WWIV's socket chain (Exec Mode Normal): comm type 0 for every caller, the
+// caller's raw telnet socket on line 2 (descriptor 4), the time left in
+// seconds on line 9, LF line ends; standard input /dev/null; its listening
+// socket, a lock file and a pipe inherited beside. A whole call with telnet
+// and 49 minutes left, and none of those descriptors would pass to a program
+// the door started.
+TEST_F(Door32, AWwivSocketChainGivesAWholeCallWithTelnetAndItsSecondsAsMinutes) {
+  constexpr int kWwivSocket = 4;
+  writeFile("door32.sys", "0\n4\n38400\nWWIV 5.9.0\n1\nAnn Caller\nann\n100\n2940\n1\n1\n");
+  writeFile("qugrn.ans", "\x1b[0mA\xff" "B\r\n");
+  Options o = handedOver();
+  o.callerDescriptor = kWwivSocket;
+  o.strayDescriptors = true;
+  Process p(o);
+  ASSERT_TRUE(callerSaw(p, kAddQuestion, 1)) << p.sysopOutput();
+  EXPECT_NE(p.callerOutput().find("A\xff\xff" "B"), std::string::npos) << "telnet: a 255 is doubled";
+
+  Options calls;
+  calls.program = kDoor;
+  calls.args = {"--calls"};
+  calls.sysopTerminal = false;
+  Process list(calls);
+  ASSERT_EQ(list.waitExit(kWait).code, 0);
+  EXPECT_NE(list.sysopOutput().find("Ann Caller"), std::string::npos) << list.sysopOutput();
+  EXPECT_NE(list.sysopOutput().find(" 49 min"), std::string::npos) << list.sysopOutput();
+  for (int fd : testpty::kStrayDescriptors) EXPECT_TRUE(closedOnExec(p.pid(), fd)) << "descriptor " << fd;
+  EXPECT_TRUE(closedOnExec(p.pid(), kWwivSocket)) << "the caller's socket";
+
+  p.sendCaller("Y\r\0"s);
+  ASSERT_TRUE(callerSaw(p, "Choose a color (1-F): ", 1));
+  p.sendCaller("c\r\n");
+  ASSERT_TRUE(callerSaw(p, "Enter your line: ", 1));
+  p.sendCaller("wwiv\xff\xf1 l\xff\xfd\x05ine\r\0"s);  // a NOP and a DO STATUS in the line
+  ASSERT_TRUE(callerSaw(p, "Is that what you want to save? ", 1)) << p.callerOutput();
+  p.sendCaller("\r\0"s);
+  ASSERT_TRUE(callerSaw(p, kPause, 1));
+  EXPECT_EQ(countOf(p.callerOutput(), "\xff\xfc\x05"), 1) << "DO STATUS refused";
+  p.sendCaller(" ");
+  ASSERT_TRUE(callerSaw(p, kAddQuestion, 2));
+  p.sendCaller("\r\0"s);
+  ASSERT_TRUE(callerSaw(p, kPause, 2));
+  p.sendCaller(" ");
+  const auto end = p.waitExit(kWait);
+  ASSERT_TRUE(end.exited) << p.sysopOutput();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(slotText(readFile("quilbord.qwb"), 6), "wwiv line\x12" "Ann Caller\x14" "12");
+  EXPECT_NE(readFile("quilbord.log").find("Program ended. Returned to BBS."), std::string::npos);
+  EXPECT_EQ(p.sysopOutput(), "") << "nothing on standard error";
+}
+
 TEST_F(Door32, NoDescriptorToUseLeavesTheCallerOnStandardInputAndOutput) {
   // ENiGMA's -1, Mystic's 1 (standard output), and a descriptor the door does not have.
   for (const int handle : {-1, 1, 9}) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -80,6 +82,47 @@ INSTANTIATE_TEST_SUITE_P(
                     Way{"controlling_terminal_closed", CallerLine::pty, true, false},
                     Way{"sighup_on_a_socket", CallerLine::socketpair, false, true},
                     Way{"sighup_on_a_terminal", CallerLine::pty, true, true}),
+    [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.what); });
+
+// The caller hung up before the door started (a BBS slow to start its
+// door): the door sees it as it opens the line and ends as for any lost
+// carrier, within its usual pause, before it has logged the call, built a
+// wall or created a file.
+class HangupBeforeTheStart : public testing::TestWithParam<Way> {
+ protected:
+  testsupport::TempDir dir;
+  void SetUp() override {
+    testsupport::writePicture();
+    writeFile("DOOR.SYS", doorSys("Gone Already"));
+  }
+};
+
+TEST_P(HangupBeforeTheStart, EndsTheCallWithinAboutASecondWithNothingCreated) {
+  const Way& w = GetParam();
+  Options o = testsupport::bbsCall(w.line);
+  o.callerControlling = w.controlling;
+  o.callerGoneAtStart = true;
+  const auto start = std::chrono::steady_clock::now();
+  Process p(o);
+  const auto end = p.waitExit(kWait);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(end.exited) << "signal " << end.signal << "\n" << p.sysopOutput();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_LT(ms, kPromptMs);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"DOOR.SYS", "qugrn.ans"}));
+  EXPECT_EQ(p.sysopOutput(), "") << "nothing on standard error";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HangupBeforeTheStart,
+    testing::Values(Way{"socket", CallerLine::socketpair, false, false}, Way{"pipes", CallerLine::pipes, false, false},
+                    Way{"terminal", CallerLine::pty, false, false},
+                    Way{"controlling_terminal", CallerLine::pty, true, false}),
     [](const testing::TestParamInfo<Way>& info) { return std::string(info.param.what); });
 
 TEST(Headless, CallerOnTheControllingTerminalHasNoHotKeys) {

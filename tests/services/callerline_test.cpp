@@ -273,3 +273,33 @@ TEST_F(CallerLineTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+// Standard input and output as a BBS hands them over without telnet (a pipe
+// here): an Enter sent as CR NUL or CR LF is one CR, also when a purge (the
+// chat's start) threw its CR away.
+TEST_F(CallerLineTest, AnEntersNulOrLfIsTakenOutOnALineWithoutTelnet) {
+  int toDoor[2], fromDoor[2];
+  ASSERT_EQ(pipe(toDoor), 0);
+  ASSERT_EQ(pipe(fromDoor), 0);
+  line->openStreams(toDoor[0], fromDoor[1]);
+  auto received = [&] {
+    std::string got;
+    while (line->waiting()) got += static_cast<char>(line->read());
+    return got;
+  };
+  const std::string typed("Y\r\0N\r\nx\n\0"s);
+  ASSERT_EQ(write(toDoor[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_EQ(received(), "Y\rN\rx\n\0"s);
+  ASSERT_EQ(write(toDoor[1], "ab\r", 3), 3);
+  line->purge();
+  ASSERT_EQ(write(toDoor[1], "\nc", 2), 2);
+  EXPECT_EQ(received(), "c");
+  line->close();
+  for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
+}
+
+}  // namespace

@@ -168,6 +168,27 @@ Process::Process(const Options& o) {
     }
   }
 
+  if (o.callerGoneAtStart) {
+    if (callerWrite_ != callerRead_) closeFd(callerWrite_);
+    closeFd(callerRead_);
+    callerWrite_ = -1;
+    callerEnd_ = true;
+  }
+
+  // What WWIV leaves open for its doors: its listening socket, the node's
+  // lock file, a pipe.
+  int strays[4] = {-1, -1, -1, -1};
+  if (o.strayDescriptors) {
+    strays[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (strays[0] < 0 || bind(strays[0], reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(strays[0], 1) != 0)
+      fail("stray listener");
+    strays[1] = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (strays[1] < 0 || pipe2(strays + 2, O_CLOEXEC) != 0) fail("stray descriptors");
+  }
+
   std::vector<std::string> argStore{o.program};
   argStore.insert(argStore.end(), o.args.begin(), o.args.end());
   std::vector<std::string> envStore = buildEnvironment(o.env);
@@ -200,12 +221,15 @@ Process::Process(const Options& o) {
       dup2(childIn, 0);
       dup2(childOut, 1);
     }
+    if (o.strayDescriptors)
+      for (int i = 0; i < 4; ++i) dup2(strays[i], kStrayDescriptors[i]);
     if (o.sysopTerminal && !o.sessionLeader) leaderOf(o, argv.data(), envp.data());
     childExec(o, argv.data(), envp.data());
   }
   signalTarget_ = o.sysopTerminal && !o.sessionLeader ? -pid_ : pid_;
 
   closeFd(devNull);
+  for (int& fd : strays) closeFd(fd);
   if (o.sysopTerminal) {
     sysopFd_ = sysopMaster;
     sysopSlave_ = sysopSlave;

@@ -49,7 +49,16 @@ struct Options {
   // With a sysop's terminal: false switches its echo off before the child
   // starts, so that all its output is the child's.
   bool sysopEcho = true;
+  // The caller has hung up before the child starts: the test's side of the
+  // line is closed first (a pty's master; both ends the test holds of pipes
+  // or a socket).
+  bool callerGoneAtStart = false;
+  // The child inherits descriptors it has no use for, as WWIV hands its
+  // doors: a listening socket, a lock file and a pipe, at kStrayDescriptors.
+  bool strayDescriptors = false;
 };
+
+constexpr int kStrayDescriptors[] = {3, 6, 7, 8};
 
 struct ExitStatus {
   bool timedOut = false;  // killed with SIGKILL by waitExit
