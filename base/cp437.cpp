@@ -91,4 +91,11 @@ std::string visibleText(std::string text) {
   return text;
 }
 
+std::string visibleUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char b : visibleText(text)) appendUtf8(out, cp437ToUnicode(b));
+  return out;
+}
+
 }  // namespace base

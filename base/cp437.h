@@ -19,4 +19,8 @@ void appendUtf8(std::string& out, char32_t ch);
 // a terminal can then neither start a line nor steer the terminal.
 std::string visibleText(std::string text);
 
+// visibleText in UTF-8, each byte its glyph: for a UTF-8 terminal, a page or
+// a script.
+std::string visibleUtf8(const std::string& text);
+
 }  // namespace base

@@ -82,6 +82,8 @@ void fatalError(const std::string& text, const std::string& file) {
   reportToStderr(report);  // a handler that returned does not keep the program alive
 }
 
+void fatalError(const FileError& error) { fatalError(error.text, error.file); }
+
 void fileFailure(int err, const std::string& path) { fatalError(fileErrorText(err, path), path); }
 
 }  // namespace base

@@ -20,6 +20,15 @@ std::string fatalText(const std::string& text, const std::string& file);
 // Reports fatalText(text, file) and ends the program with a non-zero exit code.
 [[noreturn]] void fatalError(const std::string& text, const std::string& file);
 
+// A failed file operation as its report names it, for code that must not end
+// the program (the sysop's commands outside a call): the caller decides.
+struct FileError {
+  std::string text;  // "File not found", "Bad record length", ...; empty: no failure
+  std::string file;
+  explicit operator bool() const { return !text.empty(); }
+};
+[[noreturn]] void fatalError(const FileError& error);
+
 // The report for a system error on path: fileErrorText and the path.
 [[noreturn]] void fileFailure(int err, const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/fatal.h"
@@ -13,7 +14,7 @@ namespace base {
 
 namespace {
 
-[[noreturn]] void notRegular(const char* path) { fatalError("Path/File access error", path); }
+constexpr char kNotRegularText[] = "Path/File access error";
 
 // Catchable signals held back for as long as it lives.
 class SignalsHeld {
@@ -31,9 +32,10 @@ class SignalsHeld {
   sigset_t before_;
 };
 
-}  // namespace
-
-int openFile(const char* path, int flags) {
+// The open of openFile: a regular file's descriptor; -1 with errno when the
+// open fails; -1 with `error` set when the path is no regular file or its
+// descriptor cannot be made blocking again.
+int openRegular(const char* path, int flags, FileError& error) {
   // O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the
   // open; what the descriptor turns out to be is checked before any use.
   int fd;
@@ -45,20 +47,38 @@ int openFile(const char* path, int flags) {
     // open itself; say what is wrong with it rather than the open's errno.
     const int err = errno;
     if (err != ENOENT && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-      notRegular(path);
+      error = {kNotRegularText, path};
     errno = err;
     return -1;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    notRegular(path);
+    error = {kNotRegularText, path};
+    return -1;
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     const int err = errno;
     ::close(fd);
-    fileFailure(err, path);
+    error = {fileErrorText(err, path), path};
+    errno = err;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+int openFile(const char* path, int flags) {
+  FileError error;
+  const int fd = openRegular(path, flags, error);
+  if (error) fatalError(error);
+  return fd;
+}
+
+int openChecked(const char* path, int flags, FileError& error) {
+  const int fd = openRegular(path, flags, error);
+  if (fd < 0 && !error) error = {fileErrorText(errno, path), path};
   return fd;
 }
 
@@ -68,7 +88,7 @@ int openRecordFile(const char* path) {
   return fd;
 }
 
-void lockRecordFile(int fd, short type, const char* path) {
+FileError lockChecked(int fd, short type, const char* path) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
@@ -79,38 +99,72 @@ void lockRecordFile(int fd, short type, const char* path) {
     // ENOLCK: no locks at all (an NFS mount without its lock service);
     // the others: a file system that will not lock this file.
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
-      fatalError(kNoLockingText, path);
-    fileFailure(errno, path);
+      return {kNoLockingText, path};
+    return {fileErrorText(errno, path), path};
   }
+  return {};
 }
 
-std::string readImage(int fd, std::size_t bytes, const char* path) {
-  std::string image(bytes, '\0');
+void lockRecordFile(int fd, short type, const char* path) {
+  if (const FileError error = lockChecked(fd, type, path)) fatalError(error);
+}
+
+FileError readChecked(int fd, std::size_t bytes, const char* path, std::string& image) {
+  image.assign(bytes, '\0');
   std::size_t got = 0;
   while (got < bytes) {
     const ssize_t r = ::pread(fd, image.data() + got, bytes - got, static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      fileFailure(errno, path);
+      image.clear();
+      return {fileErrorText(errno, path), path};
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
   image.resize(got);
+  return {};
+}
+
+std::string readImage(int fd, std::size_t bytes, const char* path) {
+  std::string image;
+  if (const FileError error = readChecked(fd, bytes, path, image)) fatalError(error);
   return image;
 }
 
-std::string recordAt(const std::string& image, int n, const char* path) {
+FileError recordChecked(const std::string& image, int n, const char* path, std::string& text) {
   const std::size_t base = static_cast<std::size_t>(n - 1) * kRecordSize;
   // What lies past the end of the image reads as zero bytes.
   auto byte = [&](std::size_t at) -> char { return at < image.size() ? image[at] : '\0'; };
   const unsigned length = static_cast<unsigned char>(byte(base)) |
                           static_cast<unsigned char>(byte(base + 1)) << 8;
-  if (length > static_cast<unsigned>(kRecordTextMax)) fatalError("Bad record length", path);
-  std::string text(length, '\0');
+  if (length > static_cast<unsigned>(kRecordTextMax)) return {"Bad record length", path};
+  text.assign(length, '\0');
   const std::size_t start = base + 2;
   if (start < image.size()) image.copy(text.data(), std::min<std::size_t>(length, image.size() - start), start);
+  return {};
+}
+
+std::string recordAt(const std::string& image, int n, const char* path) {
+  std::string text;
+  if (const FileError error = recordChecked(image, n, path, text)) fatalError(error);
   return text;
+}
+
+FileError readOnly(const char* path, std::size_t bytes, std::string& image, bool sharedLock) {
+  image.clear();
+  FileError error;
+  const int fd = openRegular(path, O_RDONLY, error);
+  if (error) return error;
+  if (fd < 0) {
+    if (errno == ENOENT) return {};  // nothing stored yet
+    return {fileErrorText(errno, path), path};
+  }
+  OpenFile file{fd};
+  if (sharedLock && (error = lockChecked(fd, F_RDLCK, path))) return error;
+  if ((error = readChecked(fd, bytes, path, image))) return error;
+  // Closing drops the lock; a read-only descriptor has nothing left to lose.
+  return {};
 }
 
 void putRecord(std::string& image, int n, const std::string& text, const char* path) {
@@ -122,24 +176,34 @@ void putRecord(std::string& image, int n, const std::string& text, const char* p
   image.replace(base + 2, text.size(), text);
 }
 
-void storeImage(int fd, const std::string& image, const char* path) {
+FileError storeChecked(int fd, const std::string& image, const char* path) {
   SignalsHeld held;
   std::size_t put = 0;
   while (put < image.size()) {
     const ssize_t w = ::pwrite(fd, image.data() + put, image.size() - put, static_cast<off_t>(put));
     if (w < 0) {
       if (errno == EINTR) continue;
-      fileFailure(errno, path);
+      return {fileErrorText(errno, path), path};
     }
-    if (w == 0) fileFailure(ENOSPC, path);
+    if (w == 0) return {fileErrorText(ENOSPC, path), path};
     put += static_cast<std::size_t>(w);
   }
+  return {};
+}
+
+void storeImage(int fd, const std::string& image, const char* path) {
+  if (const FileError error = storeChecked(fd, image, path)) fatalError(error);
+}
+
+FileError closeChecked(int fd, const char* path) {
+  // A close interrupted by a signal has released the descriptor on Linux:
+  // retrying could close another file, so EINTR counts as closed.
+  if (::close(fd) != 0 && errno != EINTR) return {fileErrorText(errno, path), path};
+  return {};
 }
 
 void closeRecordFile(int fd, const char* path) {
-  // A close interrupted by a signal has released the descriptor on Linux:
-  // retrying could close another file, so EINTR counts as closed.
-  if (::close(fd) != 0 && errno != EINTR) fileFailure(errno, path);
+  if (const FileError error = closeChecked(fd, path)) fatalError(error);
 }
 
 void OpenFile::closeQuietly(int fd) { ::close(fd); }

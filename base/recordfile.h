@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/fatal.h"
+
 namespace base {
 
 constexpr int kRecordSize = 128;
@@ -52,6 +54,22 @@ void storeImage(int fd, const std::string& image, const char* path);
 
 void closeRecordFile(int fd, const char* path);
 
+// For a reader that must not end the program (the sysop's commands outside a
+// call): the same steps, each failure returned instead of reported.
+// openFile's descriptor, or -1 with `error` set for every failure.
+int openChecked(const char* path, int flags, FileError& error);
+FileError lockChecked(int fd, short type, const char* path);
+FileError readChecked(int fd, std::size_t bytes, const char* path, std::string& image);
+FileError recordChecked(const std::string& image, int n, const char* path, std::string& text);
+FileError storeChecked(int fd, const std::string& image, const char* path);
+FileError closeChecked(int fd, const char* path);
+
+// The first `bytes` bytes of a file that is only looked at: opened read-only
+// and never created (a missing file reads as empty). With sharedLock it is
+// read under a shared lock, so that a save of another node is never seen
+// half done.
+FileError readOnly(const char* path, std::size_t bytes, std::string& image, bool sharedLock);
+
 // Closes a descriptor that an operation is leaving by a fatal error (a test's
 // fatal handler throws); the normal way out is closeRecordFile.
 struct OpenFile {
@@ -67,6 +85,11 @@ struct OpenFile {
     const int f = fd;
     fd = -1;
     closeRecordFile(f, path);
+  }
+  FileError closeChecked(const char* path) {
+    const int f = fd;
+    fd = -1;
+    return base::closeChecked(f, path);
   }
   static void closeQuietly(int fd);
 };

@@ -55,21 +55,23 @@ std::string fillerText(int n) { return "Unused # " + std::to_string(n); }
 
 }  // namespace
 
-std::string& setting(int record) {
+std::string& setting(Settings& of, int record) {
   switch (record) {
-    case 1: return settings.opening_line;
-    case 2: return settings.exit_message;
-    case 3: return settings.enter_message_line;
-    case 4: return settings.save_that_message;
-    case 5: return settings.pause_string;
-    case 6: return settings.add_line_message;
-    case 7: return settings.ansi_file_name;
-    case 8: return settings.saving_message;
-    case 9: return settings.done_message;
-    case 10: return settings.line_length;
+    case 1: return of.opening_line;
+    case 2: return of.exit_message;
+    case 3: return of.enter_message_line;
+    case 4: return of.save_that_message;
+    case 5: return of.pause_string;
+    case 6: return of.add_line_message;
+    case 7: return of.ansi_file_name;
+    case 8: return of.saving_message;
+    case 9: return of.done_message;
+    case 10: return of.line_length;
   }
   throw std::out_of_range("setting: record " + std::to_string(record));
 }
+
+std::string& setting(int record) { return setting(settings, record); }
 
 // The records both programs use: the ten settings and the filler.
 constexpr std::size_t kImageBytes = kLastRecord * base::kRecordSize;
@@ -84,6 +86,24 @@ void LOADCONFIG() {
   }
   for (int n = 1; n <= kSettingRecords; ++n) setting(n) = base::recordAt(image, n, kFile);
   file.close(kFile);
+}
+
+base::FileError readSettings(Settings& into) {
+  std::string image;
+  // Not locked: quconf's save is one write, and the door takes no lock on it either.
+  if (base::FileError error = base::readOnly(kFile, kImageBytes, image, false)) return error;
+  std::string first;
+  if (base::FileError error = base::recordChecked(image, 1, kFile, first)) return error;
+  Settings read;
+  for (int n = 1; n <= kSettingRecords; ++n) {
+    if (first.empty()) {
+      setting(read, n) = kDefaults[n - 1];
+    } else if (base::FileError error = base::recordChecked(image, n, kFile, setting(read, n))) {
+      return error;
+    }
+  }
+  into = read;
+  return {};
 }
 
 void SAVECONFIG() {

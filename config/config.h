@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "base/fatal.h"
+
 namespace config {
 
 // The ten settings, in record order (records 1 to 10 of the file).
@@ -22,10 +24,17 @@ extern Settings settings;
 
 // Setting of record n (1..10), for code that walks them in order.
 std::string& setting(int record);
+std::string& setting(Settings& of, int record);
 
 // Fills the settings from "quilbord.cfg" in the current directory, creating
 // the file with the defaults and the filler records when record 1 is empty.
 void LOADCONFIG();
+
+// The settings as the door would use them, for the sysop's commands: read
+// without creating or changing the file or ending the program; a missing
+// file, or one whose first setting is empty, gives the defaults the door
+// would write. A damaged record is the error, and `into` is left as it was.
+base::FileError readSettings(Settings& into);
 
 // Writes the ten settings to records 1 to 10; records 11 to 25 stay as they are.
 void SAVECONFIG();

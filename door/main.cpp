@@ -1,5 +1,6 @@
 // quilbord: the oneliners door. The BBS starts it with the drop file's path;
-// the sysop may run it with --calls or --attach to reach the calls running.
+// the sysop may run it with --calls or --attach to reach the calls running,
+// or with --show, --wall or --delete for the wall itself.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "door/mainflow.h"
 #include "door/options.h"
 #include "door/sysopcommands.h"
+#include "door/wallcommands.h"
 #include "services/linux_machine.h"
 
 namespace {
@@ -20,7 +22,10 @@ int answerOptions(const door::DoorOptions& options) {
     case door::DoorRequest::version: std::fputs(door::versionText().c_str(), stdout); return 0;
     case door::DoorRequest::calls: return door::listCalls();
     case door::DoorRequest::attach: return door::attachToCall(options.callId);
-    case door::DoorRequest::misused: std::fputs(door::misusedText().c_str(), stderr); return 1;
+    case door::DoorRequest::show: return door::showWall(options.format);
+    case door::DoorRequest::wall: return door::listWall();
+    case door::DoorRequest::deleteLine: return door::deleteLine(options.slot, options.yes);
+    case door::DoorRequest::misused: std::fputs(door::misusedText(options.option).c_str(), stderr); return 1;
     case door::DoorRequest::badOption:
     default: std::fputs(door::badOptionText(options.option).c_str(), stderr); return 1;
   }

@@ -79,8 +79,7 @@ void runCall() {
   logCallStart();
 
   services::setCursorVisible(true);
-  termlib::CLEARSCREEN();
-  termlib::SETCOLOR(13, 0);
+  openScreen();
 
   WALLSESSION();
   while (call.REDOWALL == "1") {
@@ -92,6 +91,11 @@ void runCall() {
   FINALSCREEN();
   LOGLINE("Debug: Program ended. Returned to BBS.");
   termlib::DOOREXIT();
+}
+
+void openScreen() {
+  termlib::CLEARSCREEN();
+  termlib::SETCOLOR(13, 0);
 }
 
 void FINALSCREEN() {

@@ -20,6 +20,10 @@ void logCallStart();
 // logs the end and leaves through DOOREXIT. Never returns.
 [[noreturn]] void runCall();
 
+// The screen the first wall is drawn on, after the library's start: cleared,
+// and light magenta as the colour the picture starts in.
+void openScreen();
+
 // The closing prompt: pause_string in light red, then a key (discarded).
 void FINALSCREEN();
 

@@ -53,6 +53,58 @@ Oneliner parseOneliner(const std::string& raw) {
   return one;
 }
 
+base::FileError parseWall(const std::string& image, Slots& slots) {
+  std::string first;
+  if (base::FileError error = base::recordChecked(image, 1, kOnelinerFile, first)) return error;
+  if (first.empty()) {
+    for (Oneliner& one : slots) one = parseOneliner(kPlaceholderRecord);
+    return {};
+  }
+  // Every slot is checked before any changes.
+  Slots read;
+  for (int n = 1; n <= kOnelinerSlots; ++n) {
+    std::string raw;
+    if (base::FileError error = base::recordChecked(image, n, kOnelinerFile, raw)) return error;
+    read[n - 1] = parseOneliner(raw);
+  }
+  slots = read;
+  return {};
+}
+
+Wall readWall() {
+  Wall wall;
+  std::string image;
+  wall.error = base::readOnly(kOnelinerFile, kImageBytes, image, true);
+  if (!wall.error) wall.error = parseWall(image, wall.slots);
+  return wall;
+}
+
+Removal removeOneliner(int n, const std::string* expected) {
+  Removal removal;
+  base::FileError& error = removal.error;
+  // Never created here: a missing file has nothing to take off.
+  const int fd = base::openChecked(kOnelinerFile, O_RDWR, error);
+  if (fd < 0) return removal;
+  base::OpenFile file{fd};
+  std::string image;
+  Slots slots;
+  if ((error = base::lockChecked(fd, F_WRLCK, kOnelinerFile))) return removal;
+  if ((error = base::readChecked(fd, kImageBytes, kOnelinerFile, image))) return removal;
+  if ((error = parseWall(image, slots))) return removal;
+  removal.removed = slots.at(n - 1);
+  if (expected && removal.removed.raw != *expected) {
+    removal.moved = true;
+    return removal;
+  }
+  for (int k = n; k > 1; --k) slots[k - 1] = slots[k - 2];
+  slots[0] = parseOneliner(kPlaceholderRecord);
+  // All six go back, so a file whose slot 1 was empty holds the placeholders it showed.
+  for (int k = 1; k <= kOnelinerSlots; ++k) base::putRecord(image, k, slots[k - 1].raw, kOnelinerFile);
+  if ((error = base::storeChecked(fd, image, kOnelinerFile))) return removal;
+  error = file.closeChecked(kOnelinerFile);
+  return removal;
+}
+
 void LOADONELINERS() {
   for (;;) {
     LOGLINE("Debug: Opened Quillboard Data File");
@@ -60,10 +112,7 @@ void LOADONELINERS() {
     lock(file.fd, F_RDLCK);
     std::string image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
     if (!slotOf(image, 1).empty()) {
-      // Every slot is checked before the state changes.
-      std::array<Oneliner, kOnelinerSlots> read;
-      for (int n = 1; n <= kOnelinerSlots; ++n) read[n - 1] = parseOneliner(slotOf(image, n));
-      oneliners.slots = read;
+      if (const base::FileError error = parseWall(image, oneliners.slots)) base::fatalError(error);
       file.close(kOnelinerFile);
       return;
     }

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "base/fatal.h"
+
 namespace door {
 
 constexpr int kOnelinerSlots = 6;
@@ -47,6 +49,36 @@ void ADDONELINER(const std::string& text, const std::string& author, const std::
 // last byte 18 before it. A record without byte 18 has an empty AUTHOR; one
 // without byte 20 keeps the rest in TEXT/AUTHOR and shows in white ("15").
 Oneliner parseOneliner(const std::string& raw);
+
+using Slots = std::array<Oneliner, kOnelinerSlots>;
+
+// The six records of the file's image as a call shows them: a slot 1 found
+// empty (a new or reset file) gives the six placeholders the next call
+// writes. A slot whose length is damaged is the error, and slots is left as
+// it was.
+base::FileError parseWall(const std::string& image, Slots& slots);
+
+// The wall as it stands, for the sysop's commands: read under the shared lock
+// without creating the file, logging or ending the program. A missing file is
+// a new install.
+struct Wall {
+  Slots slots;
+  base::FileError error;  // set: nothing could be read, slots are empty
+};
+Wall readWall();
+
+// Takes slot n (1 to 6) off the wall: the older records move down a slot and
+// slot 1 gets the placeholder (an empty slot 1 would make the next call reset
+// the wall). Under the exclusive lock of a save and with one write; the
+// bytes of every other slot, and every record's tail, stay as they were. With
+// `expected`, slot n must still hold that record text: a save of another node
+// since it was shown would have moved it, and then nothing changes.
+struct Removal {
+  base::FileError error;  // set: nothing changed
+  bool moved = false;     // slot n no longer held `expected`: nothing changed
+  Oneliner removed;       // what slot n held
+};
+Removal removeOneliner(int n, const std::string* expected = nullptr);
 
 // Back to six empty slots (tests).
 void resetOneliners();

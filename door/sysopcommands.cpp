@@ -23,11 +23,7 @@ using services::linuxmachine::CallSummary;
 
 // What a door said, for the sysop's UTF-8 terminal: its control bytes shown
 // as '?', so no answer can steer that terminal.
-std::string utf8(const std::string& cp437) {
-  std::string out;
-  for (unsigned char b : base::visibleText(cp437)) base::appendUtf8(out, base::cp437ToUnicode(b));
-  return out;
-}
+std::string utf8(const std::string& cp437) { return base::visibleUtf8(cp437); }
 
 std::string duration(int64_t seconds) {
   char text[32];

@@ -49,14 +49,6 @@ int16_t readNumber(const std::string& text) {
   return static_cast<int16_t>(base::readNumber(text, base::clampedTo(16)));
 }
 
-// The colour a stored record is shown in. Anything outside the sixteen text
-// colours (a damaged or foreign record) shows in white rather than setting
-// background or blink bits.
-int16_t recordColor(const std::string& color) {
-  const int16_t c = readNumber(color);
-  return c >= 0 && c <= 15 ? c : 15;
-}
-
 // The separators would split a stored record in the wrong place.
 std::string withoutSeparators(std::string text) {
   std::replace(text.begin(), text.end(), kAuthorSeparator, ' ');
@@ -84,16 +76,17 @@ void refusal() {
 }
 
 // Rows 5 to 16: each record's author above its line, oldest at the top.
-void showLines() {
+void showLines(const Slots& slots) {
   for (int n = 1; n <= kOnelinerSlots; ++n) {
+    const Oneliner& one = slots[n - 1];
     const int16_t authorRow = static_cast<int16_t>(3 + 2 * n);
     CURSORTO(authorRow, 1);
     SETCOLOR(2, 0);
     // A record written by an older version may hold control bytes.
-    if (!AUTHOR(n).empty()) SENDTEXT(CENTERTEXT(visibleText(AUTHOR(n)) + " Said:"));
+    if (!one.author.empty()) SENDTEXT(CENTERTEXT(visibleText(one.author) + " Said:"));
     CURSORTO(static_cast<int16_t>(authorRow + 1), 1);
-    SETCOLOR(recordColor(COLOR(n)), 0);
-    SENDTEXT(CENTERTEXT(visibleText(TEXT(n))));
+    SETCOLOR(recordColor(one.color), 0);
+    SENDTEXT(CENTERTEXT(visibleText(one.text)));
   }
 }
 
@@ -150,6 +143,25 @@ void saveLine(std::string text, const std::string& colour) {
 }
 
 }  // namespace
+
+// Anything outside the sixteen text colours (a damaged or foreign record)
+// shows in white rather than setting background or blink bits.
+int16_t recordColor(const std::string& color) {
+  const int16_t c = readNumber(color);
+  return c >= 0 && c <= 15 ? c : 15;
+}
+
+void paintWall(int picture, const config::Settings& set, const Slots& slots) {
+  CURSORTO(3, 1);
+  sendPicture(picture, set.ansi_file_name);
+  CURSORTO(1, 1);
+  SHOWBANNER();
+  CURSORTO(4, 1);
+  SETCOLOR(12, 0);
+  SENDTEXT(CENTERTEXT(set.opening_line));
+  SETCOLOR(15, 0);
+  showLines(slots);
+}
 
 int openPicture(const std::string& name) {
   const int fd = base::openFile(name.c_str(), O_RDONLY);
@@ -275,15 +287,7 @@ void WALLSESSION() {
   // Opened first: a missing picture must not be logged as displayed.
   const int picture = openPicture(set.ansi_file_name);
   LOGLINE("Debug: Displayed ANSi");
-  CURSORTO(3, 1);
-  sendPicture(picture, set.ansi_file_name);
-  CURSORTO(1, 1);
-  SHOWBANNER();
-  CURSORTO(4, 1);
-  SETCOLOR(12, 0);
-  SENDTEXT(CENTERTEXT(set.opening_line));
-  SETCOLOR(15, 0);
-  showLines();
+  paintWall(picture, set, oneliners.slots);
 
   CURSORTO(18, 1);
   const std::string answer = askYesNo(set.add_line_message, 3, 11, "N");

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/recordfile.h"
+#include "config/config.h"
+#include "door/oneliners.h"
 
 namespace door {
 
@@ -21,6 +23,15 @@ constexpr std::size_t kShortestLineRoom = 20;
 // add-a-line dialogue. Sets call.REDOWALL to "1" when the caller answered the
 // save question, either way.
 void WALLSESSION();
+
+// The wall screen above the dialogue, rows 1 to 16, as every pass sends it:
+// the picture from its opened file (closed here), the banner, the opening
+// line, and each record's author above its line, oldest at the top.
+void paintWall(int picture, const config::Settings& set, const Slots& slots);
+
+// The colour a stored record is shown in: its number, white (15) for anything
+// that is not one of the sixteen text colours.
+int16_t recordColor(const std::string& color);
 
 // Sends a text file line by line without its line ends, up to its end or the
 // first Ctrl-Z. A missing file ends the program with "File not found".

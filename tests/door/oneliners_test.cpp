@@ -183,6 +183,108 @@ TEST_F(OnelinerFile, SaveKeepsALineAnotherNodeStoredSinceTheLoad) {
   EXPECT_EQ(door::TEXT(6), "ours");
 }
 
+// The reader of the sysop's commands: what a call would show, and nothing
+// written, logged or ended, whatever the file holds.
+TEST_F(OnelinerFile, ReadingTheWallShowsWhatACallWouldWithoutWritingLoggingOrEnding) {
+  const struct {
+    const char* what;
+    bool present;
+    std::string image;
+    std::string error;     // the report's text, "" when it reads
+    std::string sixth;     // the text of slot 6 when it reads
+  } cases[] = {
+      {"no file: a new install", false, "", "", "New Install - Welcome To Quillboard!"},
+      {"an empty file", true, "", "", "New Install - Welcome To Quillboard!"},
+      {"an empty slot 1 resets", true,
+       [] {
+         std::string i = placeholderImage();
+         place(i, 0, std::string(2, '\0'));
+         place(i, 5 * 128, record(line("lost", "Jo", "3")));
+         return i;
+       }(),
+       "", "New Install - Welcome To Quillboard!"},
+      {"a saved line", true,
+       [] {
+         std::string i = placeholderImage();
+         place(i, 5 * 128, record(line("kept", "Jo", "3")));
+         return i;
+       }(),
+       "", "kept"},
+      {"a damaged slot 4", true,
+       [] {
+         std::string i = placeholderImage();
+         place(i, 3 * 128, std::string("\x7F\x00", 2));
+         return i;
+       }(),
+       "Bad record length", ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(kQwb);
+    if (c.present) writeFile(kQwb, c.image);
+    const door::Wall wall = door::readWall();
+    EXPECT_EQ(wall.error.text, c.error) << c.what;
+    if (c.error.empty()) {
+      EXPECT_EQ(wall.slots[5].text, c.sixth) << c.what;
+    } else {
+      EXPECT_EQ(wall.error.file, kQwb) << c.what;
+    }
+    EXPECT_EQ(std::filesystem::exists(kQwb), c.present) << c.what;
+    if (c.present) {
+      EXPECT_EQ(readFile(kQwb), c.image) << c.what;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("quilbord.log"));
+}
+
+TEST_F(OnelinerFile, ADirectoryInPlaceOfTheFileIsAnAccessErrorToTheReaderToo) {
+  std::filesystem::create_directory(kQwb);
+  const door::Wall wall = door::readWall();
+  EXPECT_EQ(base::fatalText(wall.error.text, wall.error.file), "Path/File access error (quilbord.qwb)");
+}
+
+// Six lines of earlier callers whose slots hold old longer records' tails.
+std::string wallWithTails() {
+  std::string image;
+  for (int n = 1; n <= 6; ++n) {
+    place(image, (n - 1) * 128, record(std::string(90, static_cast<char>('a' + n))));
+    place(image, (n - 1) * 128, record(line("line " + std::to_string(n), "Caller " + std::to_string(n), "4")));
+  }
+  return image;
+}
+
+TEST_F(OnelinerFile, RemovingALineMovesTheOlderOnesDownPutsThePlaceholderOnTopAndChangesNothingElse) {
+  const std::string before = wallWithTails();
+  writeFile(kQwb, before);
+  const door::Removal removal = door::removeOneliner(4);
+  ASSERT_FALSE(removal.error) << removal.error.text;
+  EXPECT_FALSE(removal.moved);
+  EXPECT_EQ(removal.removed.text, "line 4");
+  EXPECT_EQ(removal.removed.author, "Caller 4");
+  std::string expected = before;
+  place(expected, 0, record(kPlaceholder));
+  for (int n = 2; n <= 4; ++n) {
+    const std::string older = std::to_string(n - 1);
+    place(expected, (n - 1) * 128, record(line("line " + older, "Caller " + older, "4")));
+  }
+  EXPECT_EQ(readFile(kQwb), expected);  // slots 5 and 6 and every tail as they were
+  EXPECT_FALSE(std::filesystem::exists("quilbord.log"));  // the command logs, not the file's code
+}
+
+TEST_F(OnelinerFile, RemovingChangesNothingWhenTheLineShownHasMovedOrTheFileIsMissing) {
+  const std::string before = wallWithTails();
+  writeFile(kQwb, before);
+  const std::string shown = line("line 2", "Caller 2", "4");  // what the sysop confirmed for slot 3
+  const door::Removal removal = door::removeOneliner(3, &shown);
+  EXPECT_FALSE(removal.error);
+  EXPECT_TRUE(removal.moved);
+  EXPECT_EQ(readFile(kQwb), before);
+
+  std::filesystem::remove(kQwb);
+  const door::Removal missing = door::removeOneliner(1);
+  EXPECT_EQ(base::fatalText(missing.error.text, missing.error.file), "File not found (quilbord.qwb)");
+  EXPECT_FALSE(std::filesystem::exists(kQwb));
+}
+
 TEST(OnelinerParse, SplitsWellFormedRecordsAndShowsOddOnesAsTheyAre) {
   struct Case {
     const char* what;

@@ -8,6 +8,9 @@
 //   QUILL_FAULT_AT     the watched write (from 1) to act at
 //   QUILL_FAULT_DO     kill-before, kill-after: SIGKILL before or after that write
 //                      term-twice: two SIGTERMs just before it, then the write
+//                      half-then-stop: (pwrite) the first half of the bytes, then
+//                      SIGSTOP; once continued, the rest: a save caught half
+//                      done on the disk, the program holding whatever lock it holds
 //   QUILL_FAULT_LOCKS  ENOLCK: every record lock is refused as on a file
 //                      system without locks
 #include <dlfcn.h>
@@ -50,7 +53,7 @@ bool watched(const char* name) {
 
 int writesSeen = 0;
 
-enum class Act { none, after };
+enum class Act { none, after, halfThenStop };
 
 // Called before each write on fd; returns whether to kill after it.
 Act beforeWrite(int fd) {
@@ -76,7 +79,19 @@ Act beforeWrite(int fd) {
     ::kill(::getpid(), SIGTERM);
     ::kill(::getpid(), SIGTERM);
   }
+  if (std::strcmp(what, "half-then-stop") == 0) return Act::halfThenStop;
   return std::strcmp(what, "kill-after") == 0 ? Act::after : Act::none;
+}
+
+// A positioned write cut in two around a stop of the program.
+template <typename Real>
+ssize_t halvedWrite(Real real, int fd, const void* buf, size_t n, off_t at) {
+  const size_t half = n / 2;
+  const ssize_t first = real(fd, buf, half, at);
+  if (first < 0 || static_cast<size_t>(first) < half) return first;
+  ::kill(::getpid(), SIGSTOP);
+  const ssize_t rest = real(fd, static_cast<const char*>(buf) + half, n - half, at + static_cast<off_t>(half));
+  return rest < 0 ? first : first + rest;
 }
 
 void afterWrite(Act act) {
@@ -118,6 +133,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
   static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   const Act act = beforeWrite(fd);
+  if (act == Act::halfThenStop) return halvedWrite(real, fd, buf, n, at);
   const ssize_t r = real(fd, buf, n, at);
   afterWrite(act);
   return r;
@@ -126,6 +142,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
   static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
   const Act act = beforeWrite(fd);
+  if (act == Act::halfThenStop) return halvedWrite(real, fd, buf, n, at);
   const ssize_t r = real(fd, buf, n, at);
   afterWrite(act);
   return r;

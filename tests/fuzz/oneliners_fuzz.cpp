@@ -5,13 +5,17 @@
 // claims more than 126 bytes; an empty first slot brings six placeholders. A
 // save then moves slots 2 to 6 up and puts the new line last, changing only
 // length words and texts of the file; what the wall shows of any record holds
-// no control byte.
+// no control byte. The reader of the sysop's commands agrees with the call's
+// loader (the same records, or the same error) and never writes or ends the
+// program, and the wall's text, list and JSON hold no control byte either.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "base/cp437.h"
+#include "base/fatal.h"
 #include "door/oneliners.h"
+#include "door/wallformats.h"
 #include "fuzzsupport.h"
 
 namespace {
@@ -51,8 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::writeFile(kFile, before);
   ::unlink("quilbord.log");  // it only grows
 
+  // Read first, as a sysop's command would before any call.
+  const door::Wall wall = door::readWall();
+  check(fuzzsupport::readFile(kFile) == before, "the reader changed the file");
+  for (const std::string& shown : {door::wallText(wall.slots), door::wallList(wall.slots),
+                                   door::wallJson(wall.slots, config::Settings{})}) {
+    for (unsigned char b : shown) check(b >= 32 || b == '\n', "a control byte in a format");
+  }
+
   door::resetOneliners();
-  if (!fuzzsupport::loadUnlessDamaged("oneliners", kFile, before, 6, door::LOADONELINERS)) return 0;
+  if (!fuzzsupport::loadUnlessDamaged("oneliners", kFile, before, 6, door::LOADONELINERS)) {
+    check(base::fatalText(wall.error.text, wall.error.file) == "Bad record length (quilbord.qwb)",
+          "the reader missed the damage");
+    return 0;
+  }
+  check(!wall.error, "the reader found damage the load did not");
+  for (int n = 1; n <= 6; ++n) check(wall.slots[n - 1].raw == door::RAW(n), "the reader and the load differ");
   const bool fresh = lengthWord(before, 1) == 0;
   const std::string loaded = fuzzsupport::readFile(kFile);
   check(onlyRecordsChanged(before, loaded, 6), "the load changed more than the records");

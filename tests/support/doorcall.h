@@ -42,6 +42,31 @@ inline testpty::Options bbsCall(testpty::CallerLine line = testpty::CallerLine::
   return o;
 }
 
+// The door as a sysop's script runs one of its commands: no terminal, and
+// standard input and output on pipes, so callerOutput() is what it printed
+// on standard output and sysopOutput() what it said on standard error.
+inline testpty::Options sysopScript(const std::vector<std::string>& args) {
+  testpty::Options o;
+  o.program = kDoor;
+  o.args = args;
+  o.sysopTerminal = false;
+  o.caller = testpty::CallerLine::pipes;
+  return o;
+}
+
+struct Ran {
+  int code = -1;    // -1: ended by a signal or killed after kWait
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs a sysop's command in the current directory to its end.
+inline Ran runSysop(const std::vector<std::string>& args) {
+  testpty::Process p(sysopScript(args));
+  const testpty::ExitStatus end = p.waitExit(kWait);
+  return {end.exited ? end.code : -1, p.callerOutput(), p.sysopOutput()};
+}
+
 // Waits until text has come down the caller's line (reached the sysop's
 // terminal) `times` times in all.
 inline bool callerSaw(testpty::Process& p, const std::string& text, int times) {

@@ -1,0 +1,54 @@
+#include "door/wallscreen.h"
+
+#include <cstring>
+
+#include "door/callstate.h"
+#include "door/kittables.h"
+#include "door/mainflow.h"
+#include "door/product.h"
+#include "door/wall.h"
+#include "services/offline_machine.h"
+#include "termlib/codes.h"
+#include "termlib/emulator.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
+
+namespace door {
+
+namespace {
+
+// The caller the screen is drawn for: ANSI on a line, time to spare.
+void ansiCaller() {
+  resetCall();
+  call.COMPORT = "1";
+  call.EMULCODE = "1";
+  call.MINUTESTEXT = "60";
+  SETPRODUCT();
+  buildKitTables(0);
+}
+
+}  // namespace
+
+WallScreen drawWallScreen(int picture, const config::Settings& set, const Slots& slots) {
+  services::offline::install();
+  termlib::resetLibrary();
+  ansiCaller();
+  int16_t portMode = 1;  // the line itself: nothing to probe
+  int16_t flowControl = 2;
+  int16_t irq = 0;
+  termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
+
+  // From here on, exactly what a call sends for its first wall.
+  services::offline::clearSent();
+  openScreen();
+  paintWall(picture, set, slots);
+  WallScreen screen;
+  std::memcpy(screen.cells.data(), services::videoMemory(), screen.cells.size());
+  // Whatever a BBS shows after the wall starts below it, in plain grey.
+  termlib::SETCOLOR(7, 0);
+  termlib::CURSORTO(kWallRows + 1, 1);
+  screen.ansi = services::offline::sent();
+  return screen;
+}
+
+}  // namespace door
