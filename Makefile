@@ -34,7 +34,7 @@ call: demo
 test:
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON $(ART)
 	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	status=0; (cd $(TESTING) && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
 	  sh tests/skipped.sh $(TESTING); exit $$status
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory package-check
