@@ -45,8 +45,10 @@ constexpr char kBusy[] = "busy";
 constexpr char kHasTerminal[] = "terminal";
 constexpr char kRefused[] = "refused";
 constexpr char kDetached[] = "detached";
+constexpr char kStalled[] = "stalled";      // door: given back, it took nothing for long
+constexpr char kLeft[] = "left";            // door: the terminal is back in its modes and normal screen
 constexpr char kShell[] = "shell";          // door: run the sysop's shell on your terminal
-constexpr char kHangUp[] = "hangup";        // door: the shell must go, the door is ending
+constexpr char kEnding[] = "ending";        // door: the call ends; the shell is yours, it runs on
 constexpr char kShellDone[] = "shelldone";  // command: the shell has ended
 
 AttachPoint& point() { return machineState().attach; }
@@ -174,6 +176,9 @@ void lend(int connection, int terminalFd) {
   a.lentFlags = fcntl(terminalFd, F_GETFL);
   fcntl(terminalFd, F_SETFL, a.lentFlags | O_NONBLOCK);
   s.terminal.fd = terminalFd;
+  s.terminal.unsent.clear();
+  s.terminal.stalledSinceMs = -1;
+  s.terminal.atNormalScreen = true;
   s.terminal.decided = true;
   s.terminal.gone = false;
   s.terminal.taken = false;
@@ -342,15 +347,21 @@ void serveAttach(const pollfd* fds, nfds_t n) {
 
 bool terminalLent() { return point().connectionFd >= 0; }
 
-void giveBack(const char* message) {
+namespace {
+
+void giveBackWaiting(const char* message, int waitMs) {
   AttachPoint& a = point();
   MachineState& s = machineState();
+  bool left = true;
   if (s.terminal.present()) {
-    s.terminal.release();
-    fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
-    ::close(s.terminal.fd);
+    left = s.terminal.release(waitMs);
+    if (s.terminal.fd >= 0) {
+      fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
+      ::close(s.terminal.fd);
+    }
     s.terminal.fd = -1;
   }
+  s.terminal.atNormalScreen = true;
   s.terminal.taken = false;
   s.terminal.decided = true;  // headless again
   s.keys.reset();
@@ -362,22 +373,31 @@ void giveBack(const char* message) {
     std::string unread;
     while (receive(a.connectionFd, 0, unread) == Received::message) {
     }
+    if (left) sendText(a.connectionFd, kLeft);
     if (message) sendText(a.connectionFd, message);
     ::close(a.connectionFd);
     a.connectionFd = -1;
   }
 }
 
+}  // namespace
+
+void giveBack(const char* message) { giveBackWaiting(message, SysopTerminal::kReleaseWaitMs); }
+
 void detachSysop() { giveBack(kDetached); }
 
+// Not a moment's wait for it: the caller must not wait for a sysop's terminal.
+void letStalledTerminalGo() { giveBackWaiting(kStalled, 0); }
+
 void askForLentShell() {
+  if (machineState().terminal.release()) sendText(point().connectionFd, kLeft);
   point().shellRunning = true;
   sendText(point().connectionFd, kShell);
 }
 
 bool lentShellRunning() { return point().shellRunning && terminalLent(); }
 
-void hangUpLentShell() { sendText(point().connectionFd, kHangUp); }
+void leaveLentShell() { giveBack(kEnding); }
 
 void closeAttach() {
   AttachPoint& a = point();
@@ -385,6 +405,7 @@ void closeAttach() {
   // The terminal itself was given back by then; the attach command learns of
   // the end when the connection closes with the program.
   if (a.connectionFd >= 0 && s.terminal.present()) fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
+  if (a.connectionFd >= 0 && s.terminal.atNormalScreen) sendText(a.connectionFd, kLeft);
   for (PendingRequest& p : a.pending) {
     if (p.fd >= 0) ::close(p.fd);
     p.fd = -1;
@@ -522,8 +543,9 @@ void foreground(pid_t group) {
 }
 
 // The sysop's login shell on this terminal, in the foreground of its session
-// (job control, Ctrl-C for its commands), until it exits. A door that ends
-// meanwhile hangs it up. Returns false when the door went away.
+// (job control, Ctrl-C for its commands), until it exits. The shell is the
+// sysop's: a call that ends meanwhile leaves it running, and the attach ends
+// once it exits. Returns false when the door went away.
 bool runShellHere(int fd) {
   const pid_t child = fork();
   if (child == 0) {
@@ -536,7 +558,7 @@ bool runShellHere(int fd) {
     return true;
   }
   setpgid(child, child);
-  bool doorThere = true, hungUp = false;
+  bool doorThere = true;
   for (;;) {
     int status = 0;
     // Once the door is gone its socket reads as ended at once, every time:
@@ -546,12 +568,7 @@ bool runShellHere(int fd) {
     if (!doorThere) continue;
     std::string message;
     const Received r = receive(fd, 100, message);
-    if ((r == Received::end || (r == Received::message && message == kHangUp)) && !hungUp) {
-      kill(-child, SIGHUP);
-      kill(-child, SIGCONT);
-      hungUp = true;
-    }
-    if (r == Received::end) doorThere = false;
+    if (r == Received::end || (r == Received::message && message == kEnding)) doorThere = false;
   }
   foreground(getpgrp());
   if (doorThere) sendText(fd, kShellDone);
@@ -581,8 +598,7 @@ bool refuseShell(int fd, uid_t doorUser) {
     }
     if (p[1].revents) {
       std::string message;
-      if (receive(fd, 0, message) == Received::end) return false;
-      if (message == kHangUp) break;
+      if (receive(fd, 0, message) == Received::end || message == kEnding) return false;
     }
     if (p[0].revents) {
       char typed[64];
@@ -595,8 +611,10 @@ bool refuseShell(int fd, uid_t doorUser) {
   return true;
 }
 
-// Until the door gives the terminal back or goes away.
-AttachEnd waitWhileLent(int fd, const AttachSignals& signals, uid_t doorUser) {
+// Until the door gives the terminal back or goes away. screenLeft: the door
+// said it put the terminal back in its modes and normal screen, and has not
+// taken it again since.
+AttachEnd waitWhileLent(int fd, const AttachSignals& signals, uid_t doorUser, bool& screenLeft) {
   sigset_t waiting = signals.oldMask;
   sigdelset(&waiting, SIGWINCH);
   for (;;) {
@@ -611,10 +629,14 @@ AttachEnd waitWhileLent(int fd, const AttachSignals& signals, uid_t doorUser) {
     std::string message;
     const Received r = receive(fd, 0, message);
     if (r == Received::end) return AttachEnd::callEnded;
-    if (r == Received::message && message == kDetached) return AttachEnd::detached;
-    if (r == Received::message && message == kShell) {
+    if (r != Received::message) continue;
+    if (message == kLeft) screenLeft = true;
+    if (message == kDetached) return AttachEnd::detached;
+    if (message == kStalled) return AttachEnd::stalled;
+    if (message == kShell) {
       const bool doorThere = geteuid() == doorUser ? runShellHere(fd) : refuseShell(fd, doorUser);
       if (!doorThere) return AttachEnd::callEnded;
+      screenLeft = false;  // the door takes it again at its next drawing
     }
   }
 }
@@ -652,11 +674,12 @@ AttachEnd attachTo(const CallSummary& call) {
     ::close(fd);
     return refusal(answer);
   }
-  const AttachEnd end = waitWhileLent(fd, signals, socket.uid);
+  bool screenLeft = false;
+  const AttachEnd end = waitWhileLent(fd, signals, socket.uid, screenLeft);
   ::close(fd);
-  // A door that was killed could not give the terminal back: done here.
-  termios now{};
-  if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag != saved.c_lflag || now.c_iflag != saved.c_iflag)) {
+  // A door that was killed, or that let the terminal go when it took
+  // nothing, could not put it back: done here.
+  if (!screenLeft) {
     ssize_t ignored = ::write(STDOUT_FILENO, kLeaveScreen, std::strlen(kLeaveScreen));
     (void)ignored;
   }

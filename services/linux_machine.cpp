@@ -121,7 +121,8 @@ void writeConsole(const std::string& text) {
   const bool lent = terminalLent();
   if (terminalReady()) {
     state.terminal.release();  // taken again at the next drawing
-    state.terminal.writeAll(bytes);
+    state.terminal.write(bytes);
+    state.terminal.finish(SysopTerminal::kReleaseWaitMs);
   }
   // A lent terminal is a visitor's: the BBS's log still gets the text.
   if (!terminalReady() || lent) writeFd(STDERR_FILENO, bytes);
@@ -255,9 +256,9 @@ class LinuxMachine final : public Machine {
   void consoleClear() override {
     if (!terminalReady()) return;  // standard error is a log: no escape codes there
     state.terminal.release();
-    state.terminal.writeAll("\x1b[H\x1b[2J");
+    state.terminal.write("\x1b[H\x1b[2J");
   }
-  void runShell() override { linuxmachine::runShell(); }
+  void runShell(CallEnds callEnds) override { linuxmachine::runShell(callEnds); }
   [[noreturn]] void exitProgram(int code) override { endProgram(code); }
 };
 
@@ -270,7 +271,6 @@ MachineState& machineState() { return state; }
 bool terminalReady() {
   // Only the sysop's own run has a terminal of its own; a call has the one an attach lends.
   if (!state.terminal.decided && !state.terminal.gone && state.byHand) state.terminal.chooseOwn();
-  if (state.terminal.present()) state.terminal.checkpoint = checkpoint;
   return state.terminal.present();
 }
 
@@ -299,6 +299,14 @@ void pumpKeys() {
 void presentScreen() {
   if (!terminalReady()) return;
   state.terminal.take();
+  // A terminal that stopped reading is left behind: nothing more is drawn on
+  // it until it has taken what waits, and then it catches up in one drawing
+  // from what it shows to what is on the screen by then. A lent one is let
+  // go when it has taken nothing for long.
+  if (state.terminal.behind() && !state.terminal.flush()) {
+    if (terminalLent() && state.terminal.stalledFor(kStalledTerminalMs)) letStalledTerminalGo();
+    return;
+  }
   TerminalView& view = state.terminal.view;
   if (takeResize()) {
     state.terminal.querySize();
@@ -316,7 +324,7 @@ void presentScreen() {
   state.drawing.clear();
   drawFrame(view, next, state.drawing);
   if (!state.drawing.empty()) {
-    state.terminal.writeAll(state.drawing);
+    state.terminal.write(state.drawing);
     activity();
   }
 }
@@ -326,7 +334,11 @@ void pollOnce(int64_t timeoutMs) {
   nfds_t n = 0;
   if (const int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
   if (const int fd = state.line.outputFd(); fd >= 0) fds[n++] = {fd, POLLOUT, 0};
-  if (state.terminal.taken && state.keys.room() > 0) fds[n++] = {state.terminal.fd, POLLIN, 0};
+  if (state.terminal.present()) {
+    const short events = static_cast<short>((state.terminal.taken && state.keys.room() > 0 ? POLLIN : 0) |
+                                            (state.terminal.behind() ? POLLOUT : 0));
+    if (events != 0) fds[n++] = {state.terminal.fd, events, 0};
+  }
   const nfds_t attach = n;
   n += attachPollFds(fds + attach);
   if (state.terminal.taken && state.keys.partial()) {

@@ -56,14 +56,15 @@ namespace {
 // is told the terminal is taken.
 void waitWhileShellRuns() { pollOnce(msToNextTick()); }
 
-void runLentShell() {
-  machineState().terminal.release();
+// The attach command runs the shell in the sysop's own session. An end of
+// the call (a signal, a hang-up, the time used up) does not wait for it: the
+// terminal goes back with the shell still running on it.
+void runLentShell(CallEnds callEnds) {
   askForLentShell();
-  bool hungUp = false;
   while (lentShellRunning()) {
-    if (endRequested() && !hungUp) {
-      hangUpLentShell();  // the door ends once the shell has gone, as with its own
-      hungUp = true;
+    if (endRequested() || (callEnds && callEnds())) {
+      leaveLentShell();
+      return;
     }
     waitWhileShellRuns();
   }
@@ -117,13 +118,13 @@ void runOwnShell() {
 
 }  // namespace
 
-void runShell() {
+void runShell(CallEnds callEnds) {
   MachineState& s = machineState();
   if (!terminalReady()) return;
   s.line.flush();  // the caller is told of the shell before it starts
   presentScreen();
   if (terminalLent())
-    runLentShell();
+    runLentShell(callEnds);
   else
     runOwnShell();
   checkpoint();  // an end asked for during the shell, before the screen is taken back

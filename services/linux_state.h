@@ -79,7 +79,7 @@ void pollOnce(int64_t timeoutMs);
 constexpr int64_t kUntilNextTick = -1;
 void waitForInput(int64_t limitMs);
 void checkpoint();                // ends the program when a signal asked for it
-void runShell();
+void runShell(CallEnds callEnds);
 std::string loginShell();
 // In a child: the terminal as standard input, output and error, on a
 // descriptor of its own without O_NONBLOCK, default signal handling, then the shell.
@@ -93,10 +93,14 @@ void serveAttach(const pollfd* fds, nfds_t n);
 bool terminalLent();
 void giveBack(const char* message);
 void detachSysop();   // Ctrl-] on the lent terminal
+// A lent terminal that has taken nothing for this long is given back.
+constexpr int64_t kStalledTerminalMs = 10000;
+void letStalledTerminalGo();
 // Alt-J on a lent terminal: the attach command runs the shell and says when it is done.
 void askForLentShell();
 bool lentShellRunning();
-void hangUpLentShell();
+// The call ends during that shell: the terminal goes back, the shell runs on.
+void leaveLentShell();
 void closeAttach();   // at the end: the socket goes
 
 }  // namespace services::linuxmachine

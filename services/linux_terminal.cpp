@@ -8,14 +8,13 @@
 
 #include <cerrno>
 
+#include "services/linux_clock.h"
 #include "services/linux_line.h"
 #include "services/linux_signals.h"
 
 namespace services::linuxmachine {
 
 namespace {
-
-constexpr int kStalledWriteMs = 250;  // a screen that takes nothing this long is skipped
 
 int openTerminal(const char* path) {
   return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -55,44 +54,64 @@ void SysopTerminal::take() {
   rememberForEmergency(kSysopSlot, fd, &saved, kLeaveScreen);
   view.valid = false;
   querySize();
-  writeAll(kEnterScreen);
+  atNormalScreen = false;
+  write(kEnterScreen);
 }
 
-void SysopTerminal::release() {
-  if (!taken) return;
-  writeAll(kLeaveScreen);
-  tcsetattr(fd, TCSANOW, &saved);
+bool SysopTerminal::release(int waitMs) {
+  if (!taken) return atNormalScreen;
+  write(kLeaveScreen);
+  atNormalScreen = finish(waitMs);
+  // What it did not take is given up: its screen is unknown from here.
+  unsent.clear();
+  stalledSinceMs = -1;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &saved);
   rememberForEmergency(kSysopSlot, -1, nullptr, nullptr);
   taken = false;
+  return atNormalScreen;
 }
 
-void SysopTerminal::writeAll(const std::string& bytes) {
+void SysopTerminal::write(const std::string& bytes) {
+  if (fd < 0) return;
+  unsent += bytes;
+  flush();
+}
+
+bool SysopTerminal::flush() {
   size_t done = 0;
-  int stalledMs = 0;
-  while (fd >= 0 && done < bytes.size()) {
-    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (fd >= 0 && done < unsent.size()) {
+    const ssize_t k = ::write(fd, unsent.data() + done, unsent.size() - done);
     if (k > 0) {
       done += static_cast<size_t>(k);
-      stalledMs = 0;
       continue;
     }
-    if (k < 0 && errno == EINTR) {
-      if (checkpoint) checkpoint();
-      continue;
-    }
-    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (stalledMs >= kStalledWriteMs) {
-        view.valid = false;
-        return;
-      }
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 10);
-      stalledMs += 10;
-      if (checkpoint) checkpoint();
-      continue;
-    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     lose();  // EIO: the terminal has gone away
+    return true;
   }
+  unsent.erase(0, done);
+  if (unsent.empty()) {
+    stalledSinceMs = -1;
+    return true;
+  }
+  if (done > 0 || stalledSinceMs < 0) stalledSinceMs = monotonicMs();
+  return false;
+}
+
+bool SysopTerminal::finish(int limitMs) {
+  const int64_t giveUp = monotonicMs() + limitMs;
+  while (!flush()) {
+    const int64_t left = giveUp - monotonicMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(left));
+  }
+  return fd >= 0;
+}
+
+bool SysopTerminal::stalledFor(int64_t ms) const {
+  return stalledSinceMs >= 0 && monotonicMs() - stalledSinceMs >= ms;
 }
 
 size_t SysopTerminal::readSome(uint8_t* into, size_t n) {
@@ -120,6 +139,8 @@ void SysopTerminal::querySize() {
 
 void SysopTerminal::lose() {
   if (taken) tcsetattr(fd, TCSANOW, &saved);
+  unsent.clear();
+  stalledSinceMs = -1;
   rememberForEmergency(kSysopSlot, -1, nullptr, nullptr);
   if (fd >= 0) ::close(fd);
   fd = -1;

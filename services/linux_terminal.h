@@ -23,7 +23,6 @@ struct SysopTerminal {
   bool taken = false;
   termios saved{};
   TerminalView view;
-  void (*checkpoint)() = nullptr;
 
   // Picks the terminal of local mode: the controlling terminal, else the one
   // on standard input; none when the door has neither.
@@ -31,11 +30,27 @@ struct SysopTerminal {
   void forget();                // closes it undecided, so the next need chooses anew
   bool present() const { return fd >= 0; }
 
+  // Bytes the terminal has not taken yet, in order, and since when it has
+  // taken none of them (monotonic ms; -1 while it keeps up). Nothing ever
+  // waits for a terminal that stopped reading: it is left behind, and a
+  // drawing is never cut short in the middle.
+  std::string unsent;
+  int64_t stalledSinceMs = -1;
+  bool atNormalScreen = true;  // its modes and normal screen as before take()
+
   void take();
-  void release();
-  // Writes all of it unless the terminal stops taking bytes for long; then
-  // the rest is dropped and the next drawing is a full one.
-  void writeAll(const std::string& bytes);
+  // Back to its modes and normal screen, waiting up to waitMs for it to
+  // take the bytes of that; true when it did.
+  bool release(int waitMs = kReleaseWaitMs);
+  static constexpr int kReleaseWaitMs = 250;
+  // Queues the bytes and writes what the terminal takes now, never waiting.
+  void write(const std::string& bytes);
+  // Writes what waits as far as the terminal takes it now; true when nothing is left.
+  bool flush();
+  bool behind() const { return !unsent.empty(); }
+  bool stalledFor(int64_t ms) const;
+  // Waits up to limitMs for the terminal to take what waits; true when it did.
+  bool finish(int limitMs);
   // Reads what has arrived without waiting; 0 when nothing has.
   size_t readSome(uint8_t* into, size_t n);
   void querySize();

@@ -58,7 +58,7 @@ class Machine {
   virtual void expectCaller(bool caller) = 0;
   virtual void consoleText(const std::string& text) = 0;
   virtual void consoleClear() = 0;  // only on a sysop's terminal
-  virtual void runShell() = 0;
+  virtual void runShell(CallEnds callEnds) = 0;
   [[noreturn]] virtual void exitProgram(int code) = 0;
 };
 

@@ -49,7 +49,7 @@ class OfflineMachine final : public Machine {
     }
   }
   void consoleClear() override {}
-  void runShell() override {}
+  void runShell(CallEnds) override {}
   [[noreturn]] void exitProgram(int code) override { std::exit(code); }
 };
 

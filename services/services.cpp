@@ -290,7 +290,7 @@ void expectCaller(bool caller) { currentMachine().expectCaller(caller); }
 bool outputBacklogged() { return state.portOpen && currentMachine().lineBacklogged(); }
 void consoleText(const std::string& text) { currentMachine().consoleText(text); }
 void consoleClear() { currentMachine().consoleClear(); }
-void runShell() { currentMachine().runShell(); }
+void runShell(CallEnds callEnds) { currentMachine().runShell(callEnds); }
 void exitProgram(int code) {
   currentMachine().exitProgram(code);
   std::abort();  // a machine's exit never returns

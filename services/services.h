@@ -124,8 +124,12 @@ void consoleText(const std::string& text);
 void consoleClear();
 
 // The sysop's command interpreter, interactive, on the sysop's terminal; returns
-// when the sysop leaves it. Does nothing without a sysop terminal.
-void runShell();
+// when the sysop leaves it. Does nothing without a sysop terminal. callEnds
+// is asked while it runs whether the call must end now (a hang-up, the time
+// used up): on a terminal lent by --attach the shell is the sysop's own, in
+// the sysop's session, so the wait for it stops then and the shell runs on.
+using CallEnds = bool (*)();
+void runShell(CallEnds callEnds);
 
 // Ends the program: restores, then exits with the code. On the scripted
 // machine it throws ProgramExit instead, so tests can watch the end.

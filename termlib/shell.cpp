@@ -3,11 +3,19 @@
 #include "termlib/shell.h"
 
 #include "services/services.h"
+#include "termlib/keys.h"
+#include "termlib/shutdown.h"
 #include "termlib/output.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace termlib {
+
+namespace {
+
+bool callEnds() { return carrierGone() || timeUsedUp(); }
+
+}  // namespace
 
 void sysopShell() {
   // Without a sysop terminal there is no shell to run, and the caller is not
@@ -20,8 +28,11 @@ void sysopShell() {
   LOCALTEXT(lib.lineEnd + lib.msg[kitmessage::shellHeading]);
   placeLocalCursor(lib.param[kitparam::shellRow], 1);
 
-  // The caller's bytes keep arriving into the receive buffer; the clock runs on.
-  services::runShell();
+  // The caller's bytes keep arriving into the receive buffer; the clock runs
+  // on. A hang-up or the time used up ends the call at once: the shell of a
+  // lent terminal is the sysop's and runs on without the call.
+  services::runShell(callEnds);
+  if (carrierGone()) LOSTCARRIER();
 
   STATUSUPDATE(1);
   STATUSUPDATE(0);

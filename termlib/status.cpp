@@ -49,7 +49,7 @@ void tick() {
     }
   }
 
-  if (secondsLeft < -1) TIMEUP();
+  if (secondsLeft < -1) TIMEUP();  // as timeUsedUp() tells
 
   const int16_t warnBelow = lib.param[kitparam::lowTimeSeconds];
   if (warnBelow > 0 && secondsLeft < warnBelow && !lib.timeWarned && !lib.timeWarningHeld) {
@@ -115,6 +115,8 @@ void TIMEUP() {
   HANGUP();
   DOOREXIT();
 }
+
+bool timeUsedUp() { return secondsLeftNow() < -1; }
 
 int minutesOnStatusLine() { return lib.clockPaused ? lib.savedMinutes : secondsLeftNow() / 60 + 1; }
 

@@ -26,4 +26,7 @@ int minutesOnStatusLine();
 // Ticks since the call's clock started, across midnight.
 int32_t elapsedTicks();
 
+// Whether the status tick would end the call for its time now.
+bool timeUsedUp();
+
 }  // namespace termlib

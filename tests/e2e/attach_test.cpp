@@ -79,6 +79,14 @@ bool openShell(Process& sysop) {
   return sysop.waitSysopText("STARTED-6", kWait);
 }
 
+// The attach caller's DOOR.SYS with these minutes left on line 19.
+std::string doorSysWithMinutes(const std::string& minutes) {
+  std::string text = testsupport::doorSys("attach caller", "COM1", "3");
+  size_t at = 0;
+  for (int line = 1; line < 19; ++line) at = text.find("\r\n", at) + 2;
+  return text.replace(at, text.find("\r\n", at) - at, minutes);
+}
+
 // The processor time a process has used, in clock ticks (user and system).
 long cpuTicks(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -360,22 +368,43 @@ TEST_F(Attach, AltJRunsAShellWithJobControlOnTheAttachedTerminalAndComesBack) {
   declineAndLeave(*call);
 }
 
-TEST_F(Attach, ADoorEndingDuringTheShellHangsItUpAndGivesTheTerminalBack) {
-  auto call = startCall();
-  ASSERT_TRUE(toTheColourQuestion(*call));
-  auto sysop = attach();
-  ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
-  ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
-  call->sendSignal(SIGTERM);
-  const auto end = call->waitExit(kWait);
-  ASSERT_TRUE(end.exited);
-  EXPECT_EQ(end.code, 128 + SIGTERM);
-  const auto attachEnd = sysop->waitExit(kWait);
-  ASSERT_TRUE(attachEnd.exited) << sysop->sysopOutput();
-  EXPECT_EQ(attachEnd.code, 0);
-  EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos);
-  EXPECT_TRUE(sysop->terminalRestored());
-  EXPECT_TRUE(socketsIn(dir.path()).empty());
+// The call ends while the sysop is in the shell of Alt-J: at once, without
+// waiting for the shell, which is the sysop's and runs on in --attach; the
+// attach says the call has ended once the shell exits. The door's end by a
+// signal, the caller's hang-up, and the time used up.
+TEST_F(Attach, TheCallEndingDuringTheShellEndsAtOnceAndLeavesTheShellRunning) {
+  struct Case {
+    const char* what;
+    const char* minutes;
+    int code;
+  };
+  // The time limit: a call of one minute ends some 61 seconds in.
+  for (const Case& c : {Case{"SIGTERM", "30", 128 + SIGTERM}, Case{"hang-up", "30", 0}, Case{"time", "1", 0}}) {
+    SCOPED_TRACE(c.what);
+    testsupport::writeFile("DOOR.SYS", doorSysWithMinutes(c.minutes));
+    auto call = startCall();
+    ASSERT_TRUE(toTheColourQuestion(*call));
+    auto sysop = attach();
+    ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
+    ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
+    if (std::string(c.what) == "SIGTERM") call->sendSignal(SIGTERM);
+    if (std::string(c.what) == "hang-up") call->closeCaller();
+    const auto end = call->waitExit(std::string(c.what) == "time" ? 90000 : kWait);
+    ASSERT_TRUE(end.exited) << "the door waited for the sysop's shell";
+    EXPECT_EQ(end.code, c.code);
+    EXPECT_TRUE(socketsIn(dir.path()).empty());
+
+    ASSERT_TRUE(sysop->running());
+    sysop->typeSysop("echo STILL-$((5*5))\r");
+    ASSERT_TRUE(sysop->waitSysopText("STILL-25", kWait)) << sysop->sysopOutput();
+    EXPECT_EQ(sysop->sysopOutput().find("The call has ended."), std::string::npos);
+    sysop->typeSysop("exit\r");
+    const auto attachEnd = sysop->waitExit(kWait);
+    ASSERT_TRUE(attachEnd.exited) << sysop->sysopOutput();
+    EXPECT_EQ(attachEnd.code, 0);
+    EXPECT_NE(sysop->sysopOutput().find("The call has ended."), std::string::npos);
+    EXPECT_TRUE(sysop->terminalRestored());
+  }
 }
 
 // The door killed outright cannot hang the shell up, and a shell that

@@ -538,4 +538,59 @@ TEST_F(Neighbours, AnAcceptOutOfDescriptorsIsBackedOffNotSpunOn) {
   declineAndLeave(*call);
 }
 
+
+// An attached terminal that stops reading (a dead ssh link): the caller's
+// echo is not delayed; the terminal catches up when it reads again, and is
+// let go when it has taken nothing for ten seconds.
+TEST_F(Neighbours, AnAttachedTerminalThatStopsReadingIsLeftBehind) {
+  auto call = startCall();
+  ASSERT_TRUE(toTheLinePrompt(*call)) << call->callerOutput();
+  auto sysop = attach();
+  ASSERT_TRUE(sysop->waitSysopText("Neighbour Caller", kWait)) << sysop->sysopOutput();
+  auto showsTyped = [](const std::string& typed) {
+    return [typed](const std::string& out) {
+      VtScreen s;
+      s.feed(out);
+      const std::string screen = s.dump();
+      const size_t prompt = screen.find("Enter your line:");
+      return prompt != std::string::npos && screen.find(typed, prompt) != std::string::npos;
+    };
+  };
+  ASSERT_TRUE(sysop->waitSysop(showsTyped(""), kWait)) << sysop->sysopOutput();
+
+  sysop->holdSysop();
+  long long worst = 0;
+  for (char c : std::string("abcdefghij")) {
+    const long long ms = echoMs(*call, c);
+    ASSERT_GE(ms, 0) << call->callerOutput();
+    worst = std::max(worst, ms);
+  }
+  std::printf("a sysop's terminal that does not read: the slowest of 10 echoes took %lld ms\n", worst);
+  EXPECT_LT(worst, kNeighbourDelayMs);
+  sysop->releaseSysop();
+  ASSERT_TRUE(sysop->waitSysop(showsTyped("abcdefghij"), kWait)) << "caught up";
+
+  sysop->holdSysop();
+  ASSERT_GE(echoMs(*call, 'k'), 0);
+  // Ten seconds without a byte taken, and a little more.
+  call->waitCaller([](const std::string&) { return false; }, 10500);
+  ASSERT_GE(echoMs(*call, 'l'), 0);
+  sysop->releaseSysop();
+  const auto end = sysop->waitExit(kWait);
+  ASSERT_TRUE(end.exited) << sysop->sysopOutput();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(sysop->sysopOutput().find("Detached: the terminal took nothing for too long; the call goes on."),
+            std::string::npos)
+      << sysop->sysopOutput();
+  EXPECT_TRUE(sysop->terminalRestored());
+  const std::string out = sysop->sysopOutput();
+  EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "the normal screen again";
+
+  call->sendCaller("\r\r");
+  ASSERT_TRUE(call->waitCallerText(testsupport::kPause, kWait)) << call->callerOutput();
+  call->sendCaller(" ");
+  ASSERT_TRUE(testsupport::callerSaw(*call, kAddQuestion, 2));
+  declineAndLeave(*call);
+}
+
 }  // namespace

@@ -333,8 +333,21 @@ void Process::readInto(int fd, std::string& into, bool& atEnd) {
   }
 }
 
-void Process::pump() {
+void Process::holdSysop() {
+  if (sysopSlave_ < 0) throw std::runtime_error("testpty: the child has no sysop's terminal");
   readInto(sysopFd_, sysop_, sysopEnd_);
+  sysopHeld_ = true;
+  // Output stopped as XOFF stops it: the kernel moves nothing more on.
+  if (tcflow(sysopSlave_, TCOOFF) != 0) fail("tcflow");
+}
+
+void Process::releaseSysop() {
+  if (tcflow(sysopSlave_, TCOON) != 0) fail("tcflow");
+  sysopHeld_ = false;
+}
+
+void Process::pump() {
+  if (!sysopHeld_) readInto(sysopFd_, sysop_, sysopEnd_);
   if (!callerHeld_) readInto(callerRead_, caller_, callerEnd_);
 }
 
@@ -374,7 +387,7 @@ bool Process::waitFor(const std::function<bool()>& done, int timeoutMs) {
       return done();
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    pollfd p[2] = {{sysopEnd_ ? -1 : sysopFd_, POLLIN, 0},
+    pollfd p[2] = {{sysopEnd_ || sysopHeld_ ? -1 : sysopFd_, POLLIN, 0},
                    {callerEnd_ || callerHeld_ ? -1 : callerRead_, POLLIN, 0}};
     poll(p, 2, 20);  // negative descriptors are skipped
   }

@@ -84,6 +84,11 @@ class Process {
   // From now on nothing more is read from the caller's line: a peer that has
   // stopped reading (a full socket window, a terminal held by XOFF).
   void holdCaller() { callerHeld_ = true; }
+  // The sysop's terminal stops taking output (a dead ssh link, a terminal
+  // held by XOFF): nothing more is read from it and its output is stopped,
+  // so the child's writes to it go nowhere; releaseSysop() starts both again.
+  void holdSysop();
+  void releaseSysop();
   // Hangs up the sysop's terminal: the test closes both its sides.
   void closeSysop();
   // Resets the caller's TCP connection (a close that sends RST).
@@ -151,6 +156,7 @@ class Process {
   bool sysopEnd_ = false;   // nothing more can arrive on that side
   bool callerEnd_ = false;
   bool callerHeld_ = false;
+  bool sysopHeld_ = false;
   std::string sysop_;
   std::string caller_;
   termios initial_{};

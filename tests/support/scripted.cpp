@@ -47,6 +47,7 @@ class ScriptedMachine final : public Machine {
   int shells = 0;
   int presents = 0;
   std::function<void()> shellAction;
+  CallEnds shellWatch = nullptr;  // what the running shell was given
   DateTime when{2026, 12, 23, 10, 0, 0, 0};
 
   void schedule(Event e) {
@@ -161,10 +162,12 @@ class ScriptedMachine final : public Machine {
   void consoleClear() override {
     if (sysop) console += '\f';
   }
-  void runShell() override {
+  void runShell(CallEnds callEnds) override {
     if (!sysop) return;
     ++shells;
+    shellWatch = callEnds;
     if (shellAction) shellAction();
+    shellWatch = nullptr;
   }
   [[noreturn]] void exitProgram(int code) override { throw ProgramExit{code}; }
 };
@@ -221,6 +224,7 @@ const std::string& consoleOutput() { return machine.console; }
 int shellRuns() { return machine.shells; }
 int presents() { return machine.presents; }
 void onShell(std::function<void()> action) { machine.shellAction = std::move(action); }
+bool shellCallEnds() { return machine.shellWatch && machine.shellWatch(); }
 
 std::string row(int r) {
   const uint8_t* v = videoMemory() + (r - 1) * kColumns * 2;

@@ -55,6 +55,8 @@ std::optional<bool> callerExpected();
 const std::string& consoleOutput();
 int shellRuns();
 void onShell(std::function<void()> action);   // runs inside runShell
+// Inside that action: whether the call must end now, as the shell's caller tells it.
+bool shellCallEnds();
 
 // How many times the library had the sysop's screen drawn.
 int presents();

@@ -47,6 +47,41 @@ TEST_F(Shell, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
   EXPECT_EQ(termlib::GETKEY(), "x");
 }
 
+// The shell is told when the call must end (a lent terminal's shell is then
+// left running), and the call ends as soon as it returns, without the notice
+// of the sysop's return.
+TEST_F(Shell, AHangUpOrTheTimeUsedUpDuringTheShellEndsTheCall) {
+  struct Case {
+    const char* what;
+    std::function<void()> happen;
+    std::string notice;  // to the caller, when the end sends one
+  };
+  const Case cases[] = {
+      {"hang-up", [] { scripted::dropCarrier(); }, ""},
+      // 30 minutes and a little more than the second of grace.
+      {"time", [] { scripted::advance(30 * 1'092 + 40); }, messages[kitmessage::timeUpNotice]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted::install();
+    start();
+    bool before = true, after = false;
+    scripted::onShell([&] {
+      before = scripted::shellCallEnds();
+      c.happen();
+      after = scripted::shellCallEnds();
+    });
+    scripted::altKey(36);
+    EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), 0);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+    EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::shellReturned]));
+    if (!c.notice.empty()) {
+      EXPECT_TRUE(contains(scripted::sent(), c.notice)) << scripted::sent();
+    }
+  }
+}
+
 TEST_F(Shell, NoShellWithoutASysopTerminal) {
   scripted::setSysopTerminal(false);
   termlib::sysopShell();
