@@ -19,6 +19,7 @@
 #include "door/mainflow.h"
 #include "door/oneliners.h"
 #include "door/product.h"
+#include "services/services.h"
 #include "termlib/codes.h"
 #include "termlib/keys.h"
 #include "termlib/lineinput.h"
@@ -138,6 +139,8 @@ void saveLine(std::string text, const std::string& colour) {
   fitRecord(text, author, colour);
   ADDONELINER(text, author, colour);
   LOGLINE("Line Saved.");  // only once it is stored
+  const std::string failure = services::announceSavedLine({text, author, readNumber(colour), call.node});
+  if (!failure.empty()) LOGLINE("After-save command not started: " + failure);
   SENDTEXT(" " + config::settings.done_message + "     ");
   FINALSCREEN();
 }

@@ -10,8 +10,10 @@
 
 #include "base/cp437.h"
 #include "base/fatal.h"
+#include "services/linux_aftersave.h"
 #include "services/linux_clock.h"
 #include "services/linux_inherited.h"
+#include "services/linux_ports.h"
 #include "services/linux_signals.h"
 #include "services/linux_state.h"
 #include "services/machine.h"
@@ -259,6 +261,10 @@ class LinuxMachine final : public Machine {
     state.terminal.write("\x1b[H\x1b[2J");
   }
   void runShell(CallEnds callEnds) override { linuxmachine::runShell(callEnds); }
+  std::string afterSave(const SavedLine& line) override {
+    const std::string path = lookUpAfterSave();
+    return path.empty() ? "" : startAfterSave(path, line);
+  }
   [[noreturn]] void exitProgram(int code) override { endProgram(code); }
 };
 

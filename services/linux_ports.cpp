@@ -115,10 +115,20 @@ StdioRelay findStdioRelay(const std::string& settings) {
   return lastWord(settings, "STDIO", kWords, StdioRelay::raw);
 }
 
+std::string findAfterSave(const std::string& settings) {
+  std::string path;
+  eachSetting(settings, [&](const std::string& name, const std::string& value) {
+    if (sameLetters(name, "AFTER-SAVE")) path = trimmed(value);  // the last line counts
+  });
+  return path;
+}
+
 PortMapping lookUpPort(int port) { return findPort(readSettingsFile(), port); }
 
 SocketTelnet lookUpSocketTelnet() { return findSocketTelnet(readSettingsFile()); }
 
 StdioRelay lookUpStdioRelay() { return findStdioRelay(readSettingsFile()); }
+
+std::string lookUpAfterSave() { return findAfterSave(readSettingsFile()); }
 
 }  // namespace services::linuxmachine

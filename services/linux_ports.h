@@ -7,6 +7,7 @@
 //   COM3=/dev/ttyS2 speed=57600
 //   SOCKET=RAW
 //   STDIO=TELNET-RELAY
+//   AFTER-SAVE=/srv/bbs/doors/quillboard/after-save
 // "ignore-carrier" is for a device that does not report carrier detect;
 // "speed=N" sets the line's speed when the door opens it (without it the
 // speed is left as the BBS or the system set it). "SOCKET=TELNET" or
@@ -14,7 +15,9 @@
 // for BBS software the door's guess gets wrong. "STDIO=TELNET-RELAY" says
 // that standard output reaches the caller through a relay that speaks telnet
 // to the caller but passes a byte 255 as it is (WWIV's STDIO mode), so the
-// door doubles it; "STDIO=RAW", the default, sends it as it is. Blank lines, comments,
+// door doubles it; "STDIO=RAW", the default, sends it as it is.
+// "AFTER-SAVE=path" names the program the door starts after a caller's line
+// is stored (the whole rest of the line is the path). Blank lines, comments,
 // lines of another form and words not understood are passed over.
 #pragma once
 #include <cstdint>
@@ -42,10 +45,14 @@ SocketTelnet findSocketTelnet(const std::string& settings);
 enum class StdioRelay { raw, telnet };
 StdioRelay findStdioRelay(const std::string& settings);
 
+// The after-save command's path, empty when none is set.
+std::string findAfterSave(const std::string& settings);
+
 // Read the settings file of the current directory; a missing file says
 // nothing. A file that exists but cannot be read is a fatal error.
 PortMapping lookUpPort(int port);
 SocketTelnet lookUpSocketTelnet();
 StdioRelay lookUpStdioRelay();
+std::string lookUpAfterSave();
 
 }  // namespace services::linuxmachine

@@ -59,6 +59,8 @@ class Machine {
   virtual void consoleText(const std::string& text) = 0;
   virtual void consoleClear() = 0;  // only on a sysop's terminal
   virtual void runShell(CallEnds callEnds) = 0;
+  // The sysop's after-save command for a stored line (announceSavedLine).
+  virtual std::string afterSave(const SavedLine& line) = 0;
   [[noreturn]] virtual void exitProgram(int code) = 0;
 };
 

@@ -50,6 +50,7 @@ class OfflineMachine final : public Machine {
   }
   void consoleClear() override {}
   void runShell(CallEnds) override {}
+  std::string afterSave(const SavedLine&) override { return ""; }
   [[noreturn]] void exitProgram(int code) override { std::exit(code); }
 };
 

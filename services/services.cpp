@@ -291,6 +291,7 @@ bool outputBacklogged() { return state.portOpen && currentMachine().lineBacklogg
 void consoleText(const std::string& text) { currentMachine().consoleText(text); }
 void consoleClear() { currentMachine().consoleClear(); }
 void runShell(CallEnds callEnds) { currentMachine().runShell(callEnds); }
+std::string announceSavedLine(const SavedLine& line) { return currentMachine().afterSave(line); }
 void exitProgram(int code) {
   currentMachine().exitProgram(code);
   std::abort();  // a machine's exit never returns

@@ -131,6 +131,21 @@ void consoleClear();
 using CallEnds = bool (*)();
 void runShell(CallEnds callEnds);
 
+// A line just stored on the wall, for the sysop's after-save command.
+struct SavedLine {
+  std::string text;    // code page 437, as stored
+  std::string author;
+  int16_t colour = 15;
+  std::string node;    // the node number the drop file gives; empty without one
+};
+
+// Starts the sysop's after-save command for the line, when one is set, and
+// returns within a second whatever the command does: it runs detached from
+// the call, and nothing it does reaches the caller or holds the door. The
+// result is empty, or why the command could not be started, for the log
+// ("Permission denied (/srv/bbs/after-save)").
+std::string announceSavedLine(const SavedLine& line);
+
 // Ends the program: restores, then exits with the code. On the scripted
 // machine it throws ProgramExit instead, so tests can watch the end.
 [[noreturn]] void exitProgram(int code);

@@ -238,6 +238,31 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
   EXPECT_EQ(scripted::row(14).substr(21, 36), kPlaceholder);
 }
 
+// The after-save command hears of a line once it is stored, as stored, and
+// of nothing else; one that cannot start leaves a log entry and the call goes on.
+TEST_F(Wall, AStoredLineIsAnnouncedToTheAfterSaveCommandAndNothingElseIs) {
+  door::call.node = "3";
+  door::call.USERNAME = "Jane\x12 Doe";  // a separator in the name is stored as a blank
+  start();
+  pass("\r");
+  pass("Y\r5\rnot this one\rN\r");
+  pass("Y\r3\r\r");
+  EXPECT_TRUE(scripted::savedLines().empty());
+  scripted::failAfterSave("Permission denied (/srv/after-save)");
+  pass("Y\rc\r$(rm -rf /) `x` \"q\" 'a'\r\r ");
+  ASSERT_EQ(scripted::savedLines().size(), 1u);
+  const services::SavedLine& told = scripted::savedLines().front();
+  EXPECT_EQ(told.text, "$(rm -rf /) `x` \"q\" 'a'");
+  EXPECT_EQ(told.author, "Jane  Doe");
+  EXPECT_EQ(told.colour, 12);
+  EXPECT_EQ(told.node, "3");
+  EXPECT_EQ(slot(6), record(told.text, told.author, "12"));
+  const std::vector<std::string> log = logEntries();
+  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+            (std::vector<std::string>{"Line Saved.", "After-save command not started: Permission denied (/srv/after-save)"}));
+  EXPECT_NE(scripted::sent().find("[Slap A Key]"), std::string::npos) << "the call goes on";
+}
+
 // Records written before names were made safe may hold escape codes; they
 // reach the caller with the control bytes shown as '?'.
 TEST_F(Wall, StoredRecordsAreShownWithoutTheirControlBytes) {

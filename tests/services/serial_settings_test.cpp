@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/linux_line.h"
+#include "services/linux_aftersave.h"
 #include "services/linux_ports.h"
 
 namespace {
@@ -169,3 +170,33 @@ TEST(SerialDevice, SpeedsRoundToTheNearestTheSystemHas) {
 }
 
 }  // namespace
+
+TEST(PortsFileAfterSave, NamesTheProgramToStartAfterASave) {
+  using services::linuxmachine::findAfterSave;
+  const struct {
+    const char* file;
+    const char* want;
+  } cases[] = {
+      {"", ""},
+      {"COM1=/dev/ttyS0\nSOCKET=RAW\n", ""},
+      {"AFTER-SAVE=/srv/bbs/after-save\n", "/srv/bbs/after-save"},
+      {"  after-save =  /srv/my scripts/tell.sh  \r\n", "/srv/my scripts/tell.sh"},  // blanks inside kept
+      {"AFTER-SAVE=/a\nAFTER-SAVE=/b\n", "/b"},  // the last line counts
+      {"AFTER-SAVE=/a\nAFTER-SAVE=\n", ""},      // and an empty one takes it away
+      {"# AFTER-SAVE=/a\nAFTERSAVE=/b\nAFTER-SAVE /c\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findAfterSave(c.file), c.want) << c.file;
+  EXPECT_EQ(findPort("AFTER-SAVE=/srv/x\n", 0).device, "");
+}
+
+// The program's environment: the door's own, and the line's five variables,
+// which replace any the door inherited under their names.
+TEST(AfterSaveEnvironment, HoldsTheLineInUtf8AndReplacesInheritedVariablesOfItsNames) {
+  std::string path = "PATH=/usr/bin:/bin", spoof = "QUILL_NODE=99", near = "QUILL_LINES=kept";
+  char* inherited[] = {path.data(), spoof.data(), near.data(), nullptr};
+  services::SavedLine line{"caf\x82 \x1b[2J $(x) `y` \"q\"", "Jo\x07 Bloggs", 12, ""};
+  const std::vector<std::string> env = services::linuxmachine::afterSaveEnvironment(inherited, line);
+  EXPECT_EQ(env, (std::vector<std::string>{"PATH=/usr/bin:/bin", "QUILL_LINES=kept",
+                                           "QUILL_LINE=caf\u00e9 ?[2J $(x) `y` \"q\"", "QUILL_AUTHOR=Jo? Bloggs",
+                                           "QUILL_COLOR=12", "QUILL_COLOR_NAME=light red", "QUILL_NODE="}));
+}

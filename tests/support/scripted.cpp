@@ -48,6 +48,8 @@ class ScriptedMachine final : public Machine {
   int presents = 0;
   std::function<void()> shellAction;
   CallEnds shellWatch = nullptr;  // what the running shell was given
+  std::vector<SavedLine> saved;
+  std::string afterSaveFailure;
   DateTime when{2026, 12, 23, 10, 0, 0, 0};
 
   void schedule(Event e) {
@@ -162,6 +164,10 @@ class ScriptedMachine final : public Machine {
   void consoleClear() override {
     if (sysop) console += '\f';
   }
+  std::string afterSave(const SavedLine& line) override {
+    saved.push_back(line);
+    return afterSaveFailure;
+  }
   void runShell(CallEnds callEnds) override {
     if (!sysop) return;
     ++shells;
@@ -225,6 +231,8 @@ int shellRuns() { return machine.shells; }
 int presents() { return machine.presents; }
 void onShell(std::function<void()> action) { machine.shellAction = std::move(action); }
 bool shellCallEnds() { return machine.shellWatch && machine.shellWatch(); }
+const std::vector<SavedLine>& savedLines() { return machine.saved; }
+void failAfterSave(const std::string& why) { machine.afterSaveFailure = why; }
 
 std::string row(int r) {
   const uint8_t* v = videoMemory() + (r - 1) * kColumns * 2;

@@ -58,6 +58,11 @@ void onShell(std::function<void()> action);   // runs inside runShell
 // Inside that action: whether the call must end now, as the shell's caller tells it.
 bool shellCallEnds();
 
+// Every line the door announced to the after-save command, in order; and
+// what announcing one answers from now on (empty: it started).
+const std::vector<SavedLine>& savedLines();
+void failAfterSave(const std::string& why);
+
 // How many times the library had the sysop's screen drawn.
 int presents();
 
