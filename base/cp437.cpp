@@ -83,6 +83,15 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string_view utf8Glyph(uint8_t byte) {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) appendUtf8(t[b], b == 0 ? U' ' : kGlyph[b]);
+    return t;
+  }();
+  return table[byte];
+}
+
 std::string visibleText(std::string text) {
   for (char& c : text) {
     const auto b = static_cast<unsigned char>(c);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -13,6 +14,10 @@ char32_t cp437ToUnicode(uint8_t byte);
 int unicodeToCp437(char32_t ch);
 
 void appendUtf8(std::string& out, char32_t ch);
+
+// A byte's glyph in UTF-8, as a terminal that speaks UTF-8 shows the PC's
+// cell: built once from the table above; byte 0 (no glyph) is a blank.
+std::string_view utf8Glyph(uint8_t byte);
 
 // The text with its control bytes (0 to 31, and 127) shown as '?': a name
 // from a drop file, a stored record or a file name that is logged or sent to

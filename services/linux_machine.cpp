@@ -200,6 +200,7 @@ class LinuxMachine final : public Machine {
     if (!on) finishOutput();  // a hang-up: what was sent goes out first
     state.line.dtr(on);
   }
+  Charset lineCharset() override { return lookUpCharset(); }
 
   int16_t keyRead() override {
     if (!keyWaiting()) return 0;

@@ -123,6 +123,12 @@ std::string findAfterSave(const std::string& settings) {
   return path;
 }
 
+Charset findCharset(const std::string& settings) {
+  static constexpr Word<Charset> kWords[] = {
+      {"UTF-8", Charset::utf8}, {"UTF8", Charset::utf8}, {"CP437", Charset::cp437}, {"AUTO", Charset::automatic}};
+  return lastWord(settings, "CHARSET", kWords, Charset::automatic);
+}
+
 PortMapping lookUpPort(int port) { return findPort(readSettingsFile(), port); }
 
 SocketTelnet lookUpSocketTelnet() { return findSocketTelnet(readSettingsFile()); }
@@ -130,5 +136,7 @@ SocketTelnet lookUpSocketTelnet() { return findSocketTelnet(readSettingsFile());
 StdioRelay lookUpStdioRelay() { return findStdioRelay(readSettingsFile()); }
 
 std::string lookUpAfterSave() { return findAfterSave(readSettingsFile()); }
+
+Charset lookUpCharset() { return findCharset(readSettingsFile()); }
 
 }  // namespace services::linuxmachine

@@ -8,6 +8,7 @@
 //   SOCKET=RAW
 //   STDIO=TELNET-RELAY
 //   AFTER-SAVE=/srv/bbs/doors/quillboard/after-save
+//   CHARSET=UTF-8
 // "ignore-carrier" is for a device that does not report carrier detect;
 // "speed=N" sets the line's speed when the door opens it (without it the
 // speed is left as the BBS or the system set it). "SOCKET=TELNET" or
@@ -17,11 +18,16 @@
 // to the caller but passes a byte 255 as it is (WWIV's STDIO mode), so the
 // door doubles it; "STDIO=RAW", the default, sends it as it is.
 // "AFTER-SAVE=path" names the program the door starts after a caller's line
-// is stored (the whole rest of the line is the path). Blank lines, comments,
-// lines of another form and words not understood are passed over.
+// is stored (the whole rest of the line is the path).
+// "CHARSET=UTF-8" or "CHARSET=CP437" gives the caller's character set
+// instead of asking the caller's terminal ("CHARSET=AUTO", the default).
+// Blank lines, comments, lines of another form and words not understood are
+// passed over.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "services/services.h"
 
 namespace services::linuxmachine {
 
@@ -48,11 +54,15 @@ StdioRelay findStdioRelay(const std::string& settings);
 // The after-save command's path, empty when none is set.
 std::string findAfterSave(const std::string& settings);
 
+// The caller's character set as the settings file says it.
+Charset findCharset(const std::string& settings);
+
 // Read the settings file of the current directory; a missing file says
 // nothing. A file that exists but cannot be read is a fatal error.
 PortMapping lookUpPort(int port);
 SocketTelnet lookUpSocketTelnet();
 StdioRelay lookUpStdioRelay();
 std::string lookUpAfterSave();
+Charset lookUpCharset();
 
 }  // namespace services::linuxmachine

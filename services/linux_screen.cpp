@@ -1,6 +1,5 @@
 #include "services/linux_screen.h"
 
-#include <array>
 #include <cstring>
 
 #include "base/cp437.h"
@@ -12,19 +11,6 @@ const char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
 const char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 namespace {
-
-// UTF-8 of every glyph, built once; the NUL cell shows as a blank.
-const std::array<std::string, 256>& glyphs() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) {
-      const char32_t u = base::cp437ToUnicode(static_cast<uint8_t>(b));
-      base::appendUtf8(t[b], u == 0 ? U' ' : u);
-    }
-    return t;
-  }();
-  return table;
-}
 
 void moveTo(TerminalView& view, int row, int column, std::string& out) {
   if (view.atRow == row && view.atColumn == column) return;
@@ -61,7 +47,6 @@ void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
                       next.cursorColumn <= columns;
   const bool visible = next.cursorShown && inside;
   if (full) view.cursorVisible = !visible;  // the cursor's state is always sent after a full drawing
-  const auto& glyph = glyphs();
 
   for (int r = 0; r < rows; ++r) {
     const uint8_t* now = next.cells + r * kColumns * 2;
@@ -75,7 +60,7 @@ void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
         out += base::attributeCodes(attr);
         view.pen = attr;
       }
-      out += glyph[ch];
+      out += base::utf8Glyph(ch);
       // At the terminal's last column the cursor's place is uncertain (pending wrap).
       if (c + 1 < view.columns)
         ++view.atColumn;

@@ -39,6 +39,8 @@ class Machine {
   virtual void linePurge() = 0;
   virtual bool lineNoCarrier() = 0;
   virtual void lineDtr(bool on) = 0;
+  // The character set the settings give the caller's line.
+  virtual Charset lineCharset() = 0;
 
   // Sysop's keyboard: 0 none, char code 1..255, or -scan code.
   virtual int16_t keyRead() = 0;

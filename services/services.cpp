@@ -111,6 +111,8 @@ void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16
 
 void handOverLine(const HandedLine& line) { currentMachine().lineHandOver(line); }
 
+Charset charsetSetting() { return currentMachine().lineCharset(); }
+
 void COMCLOSE() {
   if (!state.portOpen) return;
   currentMachine().lineClose();

@@ -46,6 +46,12 @@ struct HandedLine {
 };
 void handOverLine(const HandedLine& line);
 
+// The caller's character set as the line's settings give it: UTF-8 or code
+// page 437 for BBS software that needs one, else found out from the caller's
+// terminal at the start of the call.
+enum class Charset : uint8_t { automatic, cp437, utf8 };
+Charset charsetSetting();
+
 // --- Console services ----------------------------------------------------
 int16_t KBDNOALT();               // -1 no Alt held, 0 while one is
 int16_t KBDREAD();                // 0 none, char code 1..255, or -scan code

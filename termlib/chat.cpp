@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/services.h"
+#include "termlib/callerinput.h"
 #include "termlib/keys.h"
 #include "termlib/output.h"
 #include "termlib/state.h"
@@ -75,7 +76,7 @@ bool chatKey(Chat& chat, const std::string& key) {
 }
 
 void discardWaitingInput() {
-  services::COMPURGE();
+  discardCallerKeys();
   while (services::KBDREAD() != 0) {
   }
 }
@@ -101,8 +102,8 @@ void SYSOPCHAT() {
     if (services::KBDNOALT() != 0) key = readLocalKey();
     if (!key.empty()) {
       markSource(chat, Source::Sysop);
-    } else if (services::COMWAITING() != 0) {
-      key = std::string(1, static_cast<char>(services::COMREAD()));
+    } else if (callerKeyWaiting()) {
+      key = std::string(1, static_cast<char>(readCallerKey()));
       markSource(chat, Source::Caller);
     }
     if (key.empty()) {

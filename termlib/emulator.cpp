@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "base/cp437.h"
 #include "services/services.h"
 #include "termlib/state.h"
 
@@ -95,6 +96,7 @@ void putCell(uint8_t code) {
 }
 
 void printByte(uint8_t code) {
+  if (!emu.playing) ++emu.drawn;  // a pattern's bytes are not the text's own
   if (emu.insert && emu.column < emu.right) {
     // Cells from the cursor to the second-to-last column move right; the last is lost.
     uint8_t* from = emu.video + emu.offset;
@@ -559,6 +561,26 @@ void emulateText(const std::string& text) {
   findVideo();
   State state = emu.state;
   for (const char byte : text) feed(state, static_cast<uint8_t>(byte));
+  emu.state = state;
+}
+
+void emulateTextForUtf8(const std::string& text, std::string& utf8) {
+  findVideo();
+  State state = emu.state;
+  for (const char byte : text) {
+    const auto code = static_cast<uint8_t>(byte);
+    if (state == State::Text && kPlain[code] && !emu.insert) {
+      putCell(code);
+      utf8 += base::utf8Glyph(code);
+      continue;
+    }
+    const uint32_t drawn = emu.drawn;
+    step(state, code);
+    if (emu.drawn != drawn)
+      utf8 += base::utf8Glyph(code);
+    else
+      utf8 += byte;
+  }
   emu.state = state;
 }
 

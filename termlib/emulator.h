@@ -58,6 +58,10 @@ struct Emulator {
   std::string expanded;
   bool playing = false;
   int budget = 0;          // bytes the pattern being played may still feed
+
+  // Bytes drawn as glyphs outside the fast road (a count that only grows):
+  // the copy for a UTF-8 caller tells drawn bytes from controls by it.
+  uint32_t drawn = 0;
 };
 
 extern Emulator emu;
@@ -67,6 +71,12 @@ void EMULATECHAR(uint8_t code);
 // EMULATECHAR for each byte in turn, with the parser's state held in a
 // register while the text lasts.
 void emulateText(const std::string& text);
+// emulateText, and the caller's copy of the text for a terminal that speaks
+// UTF-8 appended to utf8: each byte the emulator draws becomes its glyph in
+// UTF-8, each byte it takes as a control (a line end, an escape sequence or
+// AVATAR code, a byte it drops) goes as it is. The emulator's own reading
+// decides, so the caller sees what the sysop sees, cell for cell.
+void emulateTextForUtf8(const std::string& text, std::string& utf8);
 // The cursor to (row, column), from 1, limited to the window.
 void emulatorMove(int16_t row, int16_t column);
 // The current attribute, the one COLORCODE shares with the emulator.

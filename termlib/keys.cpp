@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "services/services.h"
+#include "termlib/callerinput.h"
 #include "termlib/chat.h"
 #include "termlib/output.h"
 #include "termlib/shell.h"
@@ -115,8 +116,8 @@ std::string GETKEY() {
   if (carrierGone()) LOSTCARRIER();
   std::string key = readLocalKey();
   if (!key.empty()) return key;
-  if (!lib.localMode && services::COMWAITING() != 0)
-    return std::string(1, static_cast<char>(services::COMREAD()));
+  if (!lib.localMode && callerKeyWaiting())
+    return std::string(1, static_cast<char>(readCallerKey()));
   return {};
 }
 
@@ -133,7 +134,7 @@ std::string WAITKEY() {
 int16_t KEYREADY() {
   lib.timeWarningHeld = false;
   HOTKEYPOLL();
-  const int16_t remote = services::COMWAITING();
+  const int16_t remote = callerKeyWaiting() ? 1 : 0;
   int16_t local = 0;
   services::KBDWAITING(local);
   return local != 0 ? 1 : remote;

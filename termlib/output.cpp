@@ -27,9 +27,30 @@ void SENDTEXT(const std::string& text) {
 
 void SENDLINE(const std::string& text) { SENDTEXT(text + lib.lineEnd); }
 
+namespace {
+
+// The hardware cursor follows the emulator's, and the sysop sees the text.
+void showLocalText() {
+  services::placeCursor(emu.row, emu.column);
+  services::showScreen();
+}
+
+}  // namespace
+
 void SENDDIRECT(const std::string& text) {
-  services::COMSEND(text);
-  LOCALTEXT(text);
+  if (!lib.callerUtf8) {
+    services::COMSEND(text);
+    LOCALTEXT(text);
+    return;
+  }
+  // The emulator's one pass draws the local copy and makes the caller's:
+  // it alone knows which bytes are glyphs and which are controls.
+  std::string& copy = lib.utf8Copy;
+  copy.clear();
+  services::VIDEOSEGMENT(lib.videoSegment);
+  emulateTextForUtf8(text, copy);
+  services::COMSEND(copy);
+  showLocalText();
 }
 
 void SENDREMOTE(const std::string& text) { services::COMSEND(text); }
@@ -40,9 +61,7 @@ void SENDBELL() { SENDREMOTE(lib.bell); }
 void LOCALTEXT(const std::string& text) {
   services::VIDEOSEGMENT(lib.videoSegment);
   emulateText(text);
-  // The hardware cursor follows the emulator's, and the sysop sees the text.
-  services::placeCursor(emu.row, emu.column);
-  services::showScreen();
+  showLocalText();
 }
 
 void NEWLINES(int16_t n) {

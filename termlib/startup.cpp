@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "services/services.h"
+#include "termlib/charset.h"
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
 #include "termlib/keys.h"
@@ -132,6 +133,7 @@ void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& po
     if (!fossil) portMode = 1;
   }
   openPort(portMode, flowControl, irq);
+  findCallerCharset();  // before the clock: the call's time starts after the question
 
   STARTCLOCK();
   STATUSUPDATE(1);

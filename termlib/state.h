@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "termlib/callerinput.h"
 #include "termlib/kit.h"
 
 namespace termlib {
@@ -24,6 +25,12 @@ struct Library {
   int16_t avatarOn = 1;        // kit parameter 19 at start-up
   int16_t inactivityTimeout = 120;
   int16_t multitasker = 0;
+
+  // The caller's terminal speaks UTF-8 (start-up decides): what is sent is
+  // turned into UTF-8 and what is typed read from it.
+  bool callerUtf8 = false;
+  CallerInput callerInput;
+  std::string utf8Copy;        // the caller's copy of a text, kept to save allocations
 
   // Caller's clock.
   int32_t callStartTick = 0;

@@ -191,7 +191,9 @@ TEST(EscapesInAName, ReachNeitherTheRecordNorTheNextCallersScreen) {
 
   const auto next = call("Next Caller", {{"add a line? ", "\r"}, {"[Slap A Key]", "x"}});
   const std::string seen = next->callerOutput();
-  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos);
+  // The one cursor-position query is the door's own, asked before the first screen.
+  EXPECT_EQ(seen.find("\x1b[6n"), seen.rfind("\x1b[6n"));
+  EXPECT_LT(seen.find("\x1b[6n"), seen.find("\x1b[2J"));
   EXPECT_EQ(seen.find("\x1b]"), std::string::npos);
   EXPECT_EQ(seen.find('\x07'), std::string::npos);
   testpty::VtScreen screen;

@@ -103,6 +103,25 @@ TEST(PortsFileStdio, SaysWhetherStandardOutputPassesATelnetRelay) {
             services::linuxmachine::SocketTelnet::unsaid);
 }
 
+TEST(PortsFileCharset, GivesTheCallersCharacterSetOrLeavesItToTheTerminal) {
+  using services::Charset;
+  using services::linuxmachine::findCharset;
+  const struct {
+    const char* file;
+    Charset want;
+  } cases[] = {
+      {"", Charset::automatic},
+      {"COM1=/dev/ttyS0\nSOCKET=RAW\n", Charset::automatic},
+      {"CHARSET=UTF-8\n", Charset::utf8},
+      {"  charset = utf8 \r\n", Charset::utf8},
+      {"Charset=CP437\n", Charset::cp437},
+      {"CHARSET=UTF-8\nCHARSET=cp437\nCHARSET=auto\n", Charset::automatic},  // the last line counts
+      {"# CHARSET=UTF-8\nCHARSET=latin1\nCHARSET UTF-8\n", Charset::automatic},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findCharset(c.file), c.want) << c.file;
+  EXPECT_EQ(findPort("CHARSET=UTF-8\n", 0).device, "");
+}
+
 // A device as a BBS might leave it: cooked, 7E2 with hang-up on close.
 termios cookedDevice() {
   termios t{};

@@ -41,6 +41,7 @@ class ScriptedMachine final : public Machine {
   bool stuck = false;
   std::string held;             // sent to a line that takes nothing
   std::vector<bool> dtr;
+  Charset charset = Charset::automatic;
   bool sysop = true;
   std::optional<bool> callerExpected;
   std::string console;
@@ -127,6 +128,7 @@ class ScriptedMachine final : public Machine {
     return !carrier;
   }
   void lineDtr(bool on) override { dtr.push_back(on); }
+  Charset lineCharset() override { return charset; }
 
   int16_t keyRead() override {
     deliver();
@@ -223,6 +225,7 @@ void clearSent() { machine.sentBytes.clear(); }
 bool lineOpen() { return machine.open; }
 const std::optional<HandedLine>& handedLine() { return machine.handed; }
 const std::vector<bool>& dtrChanges() { return machine.dtr; }
+void setCharset(Charset charset) { machine.charset = charset; }
 
 void setSysopTerminal(bool present) { machine.sysop = present; }
 std::optional<bool> callerExpected() { return machine.callerExpected; }

@@ -45,6 +45,7 @@ void clearSent();
 bool lineOpen();
 const std::optional<HandedLine>& handedLine();  // what the door handed over, if anything
 const std::vector<bool>& dtrChanges();        // each COMDTR, in order
+void setCharset(Charset charset);             // what the line's settings say (default: automatic)
 
 // Sysop's terminal.
 void setSysopTerminal(bool present);

@@ -15,6 +15,10 @@ int onSetTermProp(VTermProp prop, VTermValue* val, void* user) {
   return 1;
 }
 
+void onOutput(const char* bytes, size_t n, void* user) {
+  static_cast<VtScreen*>(user)->noteAnswer(bytes, n);
+}
+
 int onBell(void* user) {
   static_cast<VtScreen*>(user)->noteBell();
   return 1;
@@ -47,6 +51,7 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
   if (!vt_) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, onOutput, this);
   VTermState* state = vterm_obtain_state(vt_);
   vterm_state_set_bold_highbright(state, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -60,6 +65,13 @@ void VtScreen::reset() {
   vterm_screen_reset(screen_, 1);
   cursorVisible_ = true;
   bells_ = 0;
+  answers_.clear();
+}
+
+std::string VtScreen::takeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
 }
 
 void VtScreen::feed(const std::string& utf8) {

@@ -23,6 +23,10 @@ class VtScreen {
   // sequences reach the terminal intact.
   void feedCp437(const std::string& cp437);
 
+  // What the terminal answered to what it was fed (a cursor position
+  // report, for one), since the last call: what it sends back.
+  std::string takeAnswers();
+
   // Back to an empty screen, as a new terminal.
   void reset();
 
@@ -56,6 +60,7 @@ class VtScreen {
   // Callbacks from libvterm (public for the C callback table only).
   void noteCursorVisible(bool v) { cursorVisible_ = v; }
   void noteBell() { ++bells_; }
+  void noteAnswer(const char* bytes, size_t n) { answers_.append(bytes, n); }
 
  private:
   int rows_;
@@ -64,6 +69,7 @@ class VtScreen {
   VTermScreen* screen_;
   bool cursorVisible_ = true;
   int bells_ = 0;
+  std::string answers_;
 };
 
 // PC colour number <-> ANSI palette index: red and blue swap places.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "services/services.h"
 #include "support/scripted.h"
 #include "termlib/emulator.h"
@@ -292,6 +293,68 @@ TEST(Emulator, SequencesSurviveSplitTexts) {
   EXPECT_EQ(services::cursorColumn(), 40);
 }
 
+// The copy for a UTF-8 caller: what the emulator draws goes as its glyph,
+// what it takes as a control goes as it was, and the screen is the one the
+// same text draws without a copy.
+TEST(Emulator, TheUtf8CopyTurnsDrawnBytesIntoGlyphsAndLeavesControls) {
+  const struct {
+    const char* behaviour;
+    std::string input, utf8;
+  } cases[] = {
+      {"plain ASCII stays", "Hello, wall!", "Hello, wall!"},
+      {"code page 437 letters and frames", bytes({0x82, 0xC9, 0xCD, 0xBB, 0xDB, 0xAB}),
+       "\u00e9\u2554\u2550\u2557\u2588\u00bd"},
+      {"colour and cursor sequences pass", E + "[1;31m" + E + "[5;10H" + E + "[K" + E + "[s" + E + "[u",
+       E + "[1;31m" + E + "[5;10H" + E + "[K" + E + "[s" + E + "[u"},
+      {"line ends, backspace and tab pass", "a\r\n\b\tb", "a\r\n\b\tb"},
+      {"a form feed passes", "\x0c", "\x0c"},
+      {"control bytes drawn are their pictures", bytes({1, 7, 0x7F, 0x0E}), "\u263a\u2022\u2302\u266b"},
+      {"NUL is drawn as a blank", bytes({0}), " "},
+      {"the byte after an ESC that starts nothing is drawn", E + bytes({0x82}), E + "\u00e9"},
+      {"a sequence the emulator does not know: its bytes after ESC [ are drawn", E + "[?7h", E + "[?7h"},
+      {"a digit past the accumulator's limit is drawn", E + "[1999H", E + "[1999H"},
+      {"an unknown final byte is drawn", E + "[5" + bytes({0xB0}), E + "[5\u2591"},
+      {"music is swallowed and passes", E + "[MF" + bytes({0xB0}) + "\x0e", E + "[MF" + bytes({0xB0}) + "\x0e"},
+      {"AVATAR codes and their arguments pass", V + bytes({1, 0x9F}) + Y + bytes({0xDB, 3}),
+       V + bytes({1, 0x9F}) + Y + bytes({0xDB, 3})},
+      {"an undefined AVATAR command byte is drawn", V + bytes({0xB1}), V + "\u2592"},
+      {"in insert mode the bytes are drawn too", V + "\x09" + bytes({0xDB}), V + "\x09\u2588"},
+      {"a pattern's count passes, its bytes are the pattern's", pattern(bytes({0xB2}), 2),
+       pattern(bytes({0xB2}), 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    startEmulator();
+    termlib::emulateText(c.input);
+    const std::string plain(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes);
+    const termlib::Emulator afterPlain = emu;
+    startEmulator();
+    std::string utf8 = "kept:";
+    termlib::emulateTextForUtf8(c.input, utf8);
+    EXPECT_EQ(utf8, "kept:" + c.utf8) << "appended to what was there";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes), plain);
+    EXPECT_EQ(emu.row, afterPlain.row);
+    EXPECT_EQ(emu.column, afterPlain.column);
+    EXPECT_EQ(emu.attribute, afterPlain.attribute);
+    EXPECT_EQ(emu.state, afterPlain.state);
+  }
+}
+
+// A sequence split between texts is read on in the next one: its bytes pass
+// there, and the byte that ends it as text is drawn.
+TEST(Emulator, TheUtf8CopyFollowsTheParserAcrossTexts) {
+  startEmulator();
+  std::string utf8;
+  termlib::emulateTextForUtf8(E + "[1", utf8);
+  termlib::emulateTextForUtf8(";3", utf8);
+  termlib::emulateTextForUtf8("1m" + bytes({0xDB}), utf8);
+  termlib::emulateTextForUtf8(E, utf8);
+  termlib::emulateTextForUtf8(bytes({0xDC}), utf8);
+  EXPECT_EQ(utf8, E + "[1;31m\u2588" + E + "\u2584");
+  EXPECT_EQ(trimmed(1), bytes({0xDB, 0xDC}));
+  EXPECT_EQ(emu.attribute, 12);
+}
+
 TEST(Emulator, WindowRowsOutOfRangeMeanTheWholeScreen) {
   for (int16_t rows : {int16_t{25}, int16_t{0}, int16_t{-3}, int16_t{40}}) {
     startEmulator(rows);
@@ -456,6 +519,53 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
       EXPECT_EQ(emu.attribute, afterBytes.attribute);
       EXPECT_EQ(emu.state, afterBytes.state);
     }
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
+
+// Every picture, cut into texts as the door sends them: the copy for a UTF-8
+// caller draws the very screen. Fed a byte at a time, each byte's copy is
+// its glyph or itself, and a byte of 128 or more read as text, after ESC or
+// inside an ANSI sequence is always drawn: only an AVATAR argument or music
+// swallows one.
+TEST(Emulator, EveryPictureDrawsTheSameWithItsUtf8Copy) {
+  namespace fs = std::filesystem;
+  using termlib::EmulatorState;
+  const fs::path art = QUILL_ART_DIR;
+  if (const std::string why = missingPictures(art); !why.empty()) GTEST_SKIP() << why;
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(art)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry.path().filename().string());
+    startEmulator();
+    feed(picture);
+    const std::string byBytes(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes);
+
+    startEmulator();
+    std::string utf8;
+    size_t length = 1;
+    for (size_t at = 0; at < picture.size(); at += length, length = length % 37 + 1)
+      termlib::emulateTextForUtf8(picture.substr(at, length), utf8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes),
+              byBytes);
+
+    startEmulator();
+    int wrong = 0;
+    for (const char byte : picture) {
+      const auto b = static_cast<uint8_t>(byte);
+      const EmulatorState before = emu.state;
+      std::string piece;
+      termlib::emulateTextForUtf8(std::string(1, byte), piece);
+      const bool drawn = piece == base::utf8Glyph(b) && (piece != std::string(1, byte) || b < 0x80);
+      const bool passed = piece == std::string(1, byte);
+      const bool read = before == EmulatorState::Text || before == EmulatorState::Escape ||
+                        before == EmulatorState::Csi;
+      if ((!drawn && !passed) || (b >= 0x80 && read && !drawn)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
     ++pictures;
   }
   EXPECT_GT(pictures, 0);
