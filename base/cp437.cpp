@@ -45,25 +45,56 @@ constexpr std::array<char16_t, 256> kGlyph = {
 };
 
 // Unicode back to the byte, sorted for a binary search.
-std::array<std::pair<char32_t, uint8_t>, 256> buildReverse() {
+constexpr std::array<std::pair<char32_t, uint8_t>, 256> buildReverse() {
   std::array<std::pair<char32_t, uint8_t>, 256> r{};
   for (int b = 0; b < 256; ++b) r[b] = {kGlyph[b], static_cast<uint8_t>(b)};
   std::sort(r.begin(), r.end());
   return r;
 }
+constexpr auto kReverse = buildReverse();
+
+// Each glyph in UTF-8 (at most three bytes in this table), for terminals
+// that speak it; NUL, which has no glyph, as a blank.
+struct Utf8Form {
+  char bytes[3] = {};
+  uint8_t length = 0;
+};
+constexpr std::array<Utf8Form, 256> buildUtf8() {
+  std::array<Utf8Form, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = b == 0 ? U' ' : kGlyph[b];
+    Utf8Form& f = t[b];
+    if (c < 0x80) {
+      f.bytes[0] = static_cast<char>(c);
+      f.length = 1;
+    } else if (c < 0x800) {
+      f.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      f.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      f.length = 2;
+    } else {
+      f.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      f.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      f.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      f.length = 3;
+    }
+  }
+  return t;
+}
+constexpr auto kUtf8 = buildUtf8();
 
 }  // namespace
 
 char32_t cp437ToUnicode(uint8_t byte) { return kGlyph[byte]; }
 
 int unicodeToCp437(char32_t ch) {
-  static const auto reverse = buildReverse();
   // Plain ASCII maps to itself, control codes included (keys such as Enter).
   if (ch < 128) return static_cast<int>(ch);
-  auto it = std::lower_bound(reverse.begin(), reverse.end(), std::make_pair(ch, uint8_t{0}));
-  if (it != reverse.end() && it->first == ch) return it->second;
+  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), std::make_pair(ch, uint8_t{0}));
+  if (it != kReverse.end() && it->first == ch) return it->second;
   return -1;
 }
+
+std::string_view utf8Glyph(uint8_t byte) { return {kUtf8[byte].bytes, kUtf8[byte].length}; }
 
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -81,15 +112,6 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-std::string_view utf8Glyph(uint8_t byte) {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) appendUtf8(t[b], b == 0 ? U' ' : kGlyph[b]);
-    return t;
-  }();
-  return table[byte];
 }
 
 std::string visibleText(std::string text) {

@@ -16,7 +16,8 @@ int unicodeToCp437(char32_t ch);
 void appendUtf8(std::string& out, char32_t ch);
 
 // A byte's glyph in UTF-8, as a terminal that speaks UTF-8 shows the PC's
-// cell: built once from the table above; byte 0 (no glyph) is a blank.
+// cell: made from the table above when the program is built; byte 0 (no
+// glyph) is a blank.
 std::string_view utf8Glyph(uint8_t byte);
 
 // The text with its control bytes (0 to 31, and 127) shown as '?': a name

@@ -48,7 +48,7 @@ bool emptyPoll() {
   return true;
 }
 
-bool inputPending() { return state.line.count > 0 || state.keys.hasKey(); }
+bool inputPending() { return state.line.count > 0 || state.keys.hasKey() || keysInHand(); }
 
 // The sysop's keys as the door's loops ask for them: read from the terminal
 // at most once a millisecond, since every blocking wait reads it anyway; so

@@ -20,6 +20,7 @@ struct State {
   bool cursorShown = true;
   bool portOpen = false;
   int16_t watchMode = 0;
+  bool keysInHand = false;
 
   // Text memory after a mode set: blanks in light grey on black.
   State() {
@@ -287,6 +288,8 @@ int16_t cursorColumn() { return state.cursorColumn; }
 void setCursorVisible(bool visible) { state.cursorShown = visible; }
 bool cursorShown() { return state.cursorShown; }
 DateTime localTime() { return currentMachine().localTime(); }
+void setKeysInHand(bool inHand) { state.keysInHand = inHand; }
+bool keysInHand() { return state.keysInHand; }
 bool hasSysopTerminal() { return currentMachine().hasSysopTerminal(); }
 void expectCaller(bool caller) { currentMachine().expectCaller(caller); }
 bool outputBacklogged() { return state.portOpen && currentMachine().lineBacklogged(); }

@@ -110,6 +110,13 @@ DateTime localTime();
 // with its status tick, so a line that takes nothing cannot hold the call.
 bool outputBacklogged();
 
+// The library has caller keys in hand that it took from the line but has
+// not handed out yet (kept while it asked the terminal a question, or read
+// from UTF-8): while it has, a wait for input returns at once, as it does
+// for bytes still waiting on the line.
+void setKeysInHand(bool inHand);
+bool keysInHand();
+
 // Whether a sysop terminal (local screen and keyboard) exists.
 bool hasSysopTerminal();
 

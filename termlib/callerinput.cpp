@@ -139,19 +139,35 @@ void expireWatch() {
   }
 }
 
+
+// Keys taken from the line and not yet handed out are the services' to know
+// of: a wait must not sleep over them. (What start-up keeps while it waits
+// for the answer is not yet in hand: that wait must sleep.)
+void tellServices() { services::setKeysInHand(!input().keys.empty()); }
+
 }  // namespace
 
 bool callerKeyWaiting() {
   if (direct()) return services::COMWAITING() != 0;
   CallerInput& c = input();
+  // The usual road of a UTF-8 caller: nothing kept, nothing watched; the
+  // line's bytes are decoded as they are read.
+  if (c.keys.empty() && c.raw.empty() && c.watch.state == WatchState::off) {
+    while (c.keys.empty() && services::COMWAITING() != 0) decode(static_cast<uint8_t>(services::COMREAD()));
+    tellServices();
+    return !c.keys.empty();
+  }
   for (;;) {
     decodeKept();
-    if (!c.keys.empty()) return true;
-    if (services::COMWAITING() == 0) break;
+    if (!c.keys.empty()) break;
+    if (services::COMWAITING() == 0) {
+      expireWatch();
+      decodeKept();
+      break;
+    }
     take(static_cast<uint8_t>(services::COMREAD()));
   }
-  expireWatch();
-  decodeKept();
+  tellServices();
   return !c.keys.empty();
 }
 
@@ -161,6 +177,7 @@ uint8_t readCallerKey() {
   CallerInput& c = input();
   const uint8_t key = c.keys.front();
   c.keys.pop_front();
+  tellServices();
   return key;
 }
 
@@ -172,6 +189,7 @@ void discardCallerKeys() {
   c.utf8.reset();
   c.watch.heldCount = 0;
   if (c.watch.state != WatchState::off) c.watch.state = WatchState::ground;
+  tellServices();
 }
 
 void watchForCursorReport(int32_t ticks) {
@@ -186,12 +204,10 @@ bool cursorReported(CursorReport& at) {
   CallerInput& c = input();
   while (!c.watch.reported && c.raw.size() < kTypeAhead && services::COMWAITING() != 0)
     take(static_cast<uint8_t>(services::COMREAD()));
-  if (c.watch.reported) {
-    at = c.watch.value;
-    return true;
-  }
-  expireWatch();
-  return false;
+  if (!c.watch.reported) expireWatch();
+  if (!c.watch.reported) return false;
+  at = c.watch.value;
+  return true;
 }
 
 bool typeAheadFull() { return input().raw.size() >= kTypeAhead; }

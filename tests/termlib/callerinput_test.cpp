@@ -73,6 +73,20 @@ TEST_F(Utf8Caller, TypedCharactersBecomeTheirCodePage437Bytes) {
   }
 }
 
+// A key read from the line and decoded but not yet handed out is the
+// services' to know of, so that no wait sleeps over it.
+TEST_F(Utf8Caller, AKeyInHandIsKnownToTheServicesUntilItIsRead) {
+  scripted::callerBytes("\u00e9\u00e8");
+  EXPECT_TRUE(termlib::callerKeyWaiting());
+  EXPECT_TRUE(services::keysInHand());
+  EXPECT_EQ(termlib::readCallerKey(), 0x82);
+  EXPECT_FALSE(services::keysInHand()) << "the second is still on the line";
+  EXPECT_EQ(termlib::readCallerKey(), 0x8A);
+  scripted::callerBytes("\xC3");
+  EXPECT_FALSE(termlib::callerKeyWaiting());
+  EXPECT_FALSE(services::keysInHand()) << "half a character is no key";
+}
+
 TEST_F(Utf8Caller, ACharacterSplitAcrossReadsWaitsForItsRest) {
   scripted::callerBytes("\xE2\x96");
   EXPECT_EQ(termlib::GETKEY(), "");
