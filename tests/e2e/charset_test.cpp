@@ -62,14 +62,18 @@ PcCell pcCell(const VtScreen& s, int r, int c) {
   return {ch, fg < 0 ? 7 : fg, bg < 0 ? 0 : bg};
 }
 
+// The sysop watches the call through `quilbord --attach` on a terminal of
+// its own.
 TEST_F(Charsets, AUtf8CallerSeesTheWallCellForCellAsTheSysopsScreen) {
-  Options o = testsupport::doorOnTerminal({"DOOR.SYS"});
-  o.caller = CallerLine::socketpair;
-  Process p(o);
+  Process p(bbsCall());
   CallerTerminal caller(p, Speaks::utf8);
   ASSERT_TRUE(caller.waitFor(atQuestion, kWait)) << caller.screen().dump();
+  Options o;
+  o.program = testsupport::kDoor;
+  o.args = {"--attach"};
+  Process attached(o);
   VtScreen sysop;
-  ASSERT_TRUE(p.waitSysop(
+  ASSERT_TRUE(attached.waitSysop(
       [&](const std::string& out) {
         sysop.reset();
         sysop.feed(out);
@@ -80,6 +84,7 @@ TEST_F(Charsets, AUtf8CallerSeesTheWallCellForCellAsTheSysopsScreen) {
   caller.keepUp();
 
   EXPECT_EQ(caller.screen().text(3, 1, 1), "\u2554") << "the frame's corner";
+  EXPECT_EQ(sysop.text(3, 1, 1), "\u2554");
   int differ = 0;
   for (int r = 1; r <= 23; ++r) {  // the text window; the status rows are the sysop's alone
     for (int c = 1; c <= 80; ++c) {
@@ -96,6 +101,7 @@ TEST_F(Charsets, AUtf8CallerSeesTheWallCellForCellAsTheSysopsScreen) {
   ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
   p.sendCaller(" ");
   EXPECT_EQ(p.waitExit(kWait).code, 0);
+  EXPECT_EQ(attached.waitExit(kWait).code, 0) << "the call has ended";
 }
 
 // "café ½ ü" typed in UTF-8, with a euro sign among it that code page 437
