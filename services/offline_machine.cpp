@@ -28,6 +28,8 @@ class OfflineMachine final : public Machine {
   void linePurge() override {}
   bool lineNoCarrier() override { return false; }
   void lineDtr(bool) override {}
+  // Nobody to ask, and a clock that never moves to wait on.
+  Charset lineCharset() override { return Charset::cp437; }
 
   int16_t keyRead() override { return 0; }
   bool keyWaiting() override { return false; }
