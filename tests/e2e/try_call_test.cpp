@@ -56,4 +56,28 @@ TEST(TryACall, MakeCallShowsTheSampleCallerTheWallAndTheAddQuestionOnThisTermina
   EXPECT_NE(log.find("Debug: Program ended. Returned to BBS."), std::string::npos) << log;
 }
 
+// The same on a terminal that speaks UTF-8 and answers the door's cursor
+// position request as one: the wall's frame arrives in UTF-8.
+TEST(TryACall, MakeCallOnAUtf8TerminalShowsTheFrameInUtf8) {
+  if (std::string(QUILL_MAKE).empty()) GTEST_SKIP() << "no make program found by CMake";
+  testsupport::TempDir release;
+  fs::create_symlink(testsupport::kDoor, release.path() / "quilbord");
+  testpty::Options o;
+  o.program = QUILL_MAKE;
+  o.args = {"-s", "--no-print-directory", "-C", QUILL_SOURCE_DIR, "-o", "all", "call",
+            "RELEASE=" + release.path().string()};
+  testpty::Process p(o);
+  ASSERT_TRUE(p.waitSysopText("\x1b[6n", kWait)) << p.sysopOutput();
+  p.typeSysop("\x1b[1;2R");  // one column on: UTF-8
+  ASSERT_TRUE(p.waitSysopText(kAddQuestion, kWait)) << p.sysopOutput();
+  testpty::VtScreen screen;
+  screen.feed(p.sysopOutput());
+  EXPECT_EQ(screen.text(3, 1, 1), "\u2554") << screen.dump();
+  EXPECT_NE(screen.dump().find("Welcome to Quillboard!"), std::string::npos) << screen.dump();
+  p.typeSysop("n\r");
+  ASSERT_TRUE(p.waitSysopText(kPause, kWait)) << p.sysopOutput();
+  p.typeSysop(" ");
+  EXPECT_EQ(p.waitExit(kWait).code, 0);
+}
+
 }  // namespace
