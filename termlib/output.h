@@ -8,7 +8,7 @@ namespace termlib {
 void SENDTEXT(const std::string& text);    // caller, local screen, status tick
 void SENDLINE(const std::string& text);    // text + CR LF, one tick
 void SENDDIRECT(const std::string& text);  // caller and local screen, no tick
-void SENDREMOTE(const std::string& text);  // caller only
+void SENDREMOTE(const std::string& text);  // caller only, as it is (the bell), even in UTF-8
 void SENDBELL();
 void LOCALTEXT(const std::string& text);   // local screen only
 void NEWLINES(int16_t n);

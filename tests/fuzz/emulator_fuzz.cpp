@@ -2,8 +2,10 @@
 // window height and AVATAR on or off: the cursor stays inside the window and
 // its cell offset belongs to it, no repeat pattern is left playing, nothing is
 // written outside the window and the status rows stay as they were. The same
-// bytes fed as texts of any lengths through emulateText leave the same window
-// and the same emulator as byte by byte through EMULATECHAR.
+// bytes fed as texts of any lengths through emulateText, and through
+// emulateTextForUtf8 with its copy for a UTF-8 caller, leave the same window
+// and the same emulator as byte by byte through EMULATECHAR; the copy holds
+// one to three bytes for each byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -114,5 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (textMemory.compare(0, byText.windowBytes, reinterpret_cast<const char*>(byText.screen),
                          byText.windowBytes) != 0)
     broken("emulateText scrolled or cleared another window", size - 1);
+
+  // The same texts with the copy for a UTF-8 caller.
+  Scene byCopy(data[0]);
+  std::string copy;
+  size_t least = 0, most = 0;  // what the copy may hold: one or three bytes a byte
+  for (size_t at = 1; at < size;) {
+    const size_t length = std::min<size_t>(1 + data[at] % 16, size - at);
+    termlib::emulateTextForUtf8(std::string(reinterpret_cast<const char*>(data + at), length), copy);
+    least += length;
+    most += 3 * length;
+    at += length;
+  }
+  if (copy.size() < least || copy.size() > most) broken("the UTF-8 copy has a wrong length", size - 1);
+  if (!byCopy.statusKept()) broken("emulateTextForUtf8 changed the status rows", size - 1);
+  if (!sameEmulator(emu, afterBytes)) broken("emulateTextForUtf8 left another emulator state", size - 1);
+  if (std::memcmp(byCopy.window.get(), byByte.window.get(), byByte.windowBytes) != 0)
+    broken("emulateTextForUtf8 drew another window", size - 1);
   return 0;
 }
