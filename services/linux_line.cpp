@@ -364,9 +364,4 @@ int CallerLine::outputFd() const { return open && !dead && unsent() > 0 ? out.fd
 
 bool CallerLine::onStandardOutput() const { return open && !serial && out.original == STDOUT_FILENO; }
 
-bool CallerLine::usesDevice(dev_t device) const {
-  if (!open || device == 0) return false;
-  return terminalDevice(in.original) == device || terminalDevice(out.original) == device;
-}
-
 }  // namespace services::linuxmachine

@@ -97,8 +97,6 @@ struct CallerLine {
   int outputFd() const;
   // Whether the line sends on the door's standard output.
   bool onStandardOutput() const;
-  // Whether the line is (or is on) this terminal device.
-  bool usesDevice(dev_t device) const;
 
  private:
   // Every received byte enters the ring here, every byte to send the output here.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,8 +37,6 @@ void SysopTerminal::forget() {
   fd = -1;
   decided = false;
 }
-
-dev_t SysopTerminal::device() const { return terminalDevice(fd); }
 
 void SysopTerminal::take() {
   if (fd < 0 || taken) return;

@@ -5,7 +5,6 @@
 // caller's own line or the console the BBS runs on. Taken over (raw mode,
 // alternate screen) when first drawn on or read from, given back on every exit.
 #pragma once
-#include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -54,7 +53,6 @@ struct SysopTerminal {
   // Reads what has arrived without waiting; 0 when nothing has.
   size_t readSome(uint8_t* into, size_t n);
   void querySize();
-  dev_t device() const;
 
  private:
   void lose();

@@ -122,6 +122,35 @@ TEST_F(Handover, NoUsableDescriptorLeavesTheCallerOnStandardInputAndOutput) {
   close(file);
 }
 
+// Comm type 0 (WWIV writes it for every caller): only a socket on line 2 is
+// the caller's line, with telnet; anything else there is no line of the
+// caller's and leaves it on standard input and output, without a word.
+TEST_F(Handover, CommType0TakesOnlyASocket) {
+  int sv[2], master, slave;
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char name[] = "/tmp/quill-handover-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  const struct {
+    const char* what;
+    int handle;
+    bool taken;
+  } cases[] = {{"a socket", sv[1], true}, {"a terminal", slave, false}, {"a plain file", file, false}};
+  for (const auto& c : cases) {
+    HandedLine handed{c.handle, false, true};
+    handed.socketOnly = true;
+    const std::string said = standardErrorOf(
+        [&] { openHanded(line, inspectHanded(handed), LineSettings{}, SocketTelnet::unsaid); });
+    EXPECT_EQ(line.in.original, c.taken ? c.handle : STDIN_FILENO) << c.what;
+    EXPECT_EQ(line.telnetFilter.has_value(), c.taken) << c.what;
+    EXPECT_EQ(said, "") << c.what;
+    line.close();
+  }
+  for (int fd : {sv[0], sv[1], master, slave, file}) close(fd);
+}
+
 TEST_F(Handover, ANumberThatWasFreeWhenHandedOverIsNotTakenOnceTheDoorOpensIt) {
   const int handle = 998;
   ASSERT_LT(fcntl(handle, F_GETFD), 0);
