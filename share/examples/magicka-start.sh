@@ -4,8 +4,11 @@
 # gives the node number as the first argument. With "Stdio = false" (socket
 # inheritance, telnet callers only) name door32.sys below instead of door.sys.
 # Copy this script to the door directory as start.sh, make it executable
-# (chmod 755) and set the two paths.
+# (chmod 755) and set the paths below.
+# The BBS may not have quilbord on its PATH: the full path (the package's;
+# /usr/local/bin/quilbord after cmake --install).
+QUILBORD=/usr/bin/quilbord
 DOOR_DIR=/srv/bbs/doors/quillboard
 NODE_DIR=/path/to/magicka/node$1
 cd "$DOOR_DIR" || exit 1
-exec quilbord "$NODE_DIR/door.sys"
+exec "$QUILBORD" "$NODE_DIR/door.sys"

@@ -39,6 +39,9 @@ done
 
 unpacked=$work/root
 dpkg-deb -x "$deb" "$unpacked"
+for script in "$unpacked"/usr/share/doc/quillboard/examples/*.sh; do
+  sh -n "$script" || fail "example $(basename "$script") is no shell script"
+done
 for program in quilbord quconf; do
   binary=$unpacked/usr/bin/$program
   readelf -S -W "$binary" | grep -q ' \.comment ' && fail "$program keeps its .comment section"
