@@ -36,6 +36,7 @@ constexpr size_t kNameLimit = 128;       // of a drop file's name, in the list
 constexpr int kDescriptorsPerPacket = 8;
 
 // The messages, one to a packet.
+constexpr char kGreeting[] = "door";  // door: on every connection it takes, before anything else
 constexpr char kList[] = "list";
 constexpr char kAttach[] = "attach";
 constexpr char kResize[] = "resize";
@@ -98,8 +99,11 @@ void discard(int fd) {
 
 // One packet, waiting at most limitMs for it. The first descriptor that
 // comes with it goes to *passed when asked for; every other one is closed.
-Received receive(int fd, int limitMs, std::string& text, int* passed = nullptr) {
+// *sender: the process that sent it, on a socket that asks for credentials
+// (0 when none came).
+Received receive(int fd, int limitMs, std::string& text, int* passed = nullptr, pid_t* sender = nullptr) {
   if (passed) *passed = -1;
+  if (sender) *sender = 0;
   if (limitMs > 0) {
     pollfd p{fd, POLLIN, 0};
     int ready;
@@ -112,7 +116,7 @@ Received receive(int fd, int limitMs, std::string& text, int* passed = nullptr) 
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(kDescriptorsPerPacket * sizeof(int))] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(kDescriptorsPerPacket * sizeof(int)) + CMSG_SPACE(sizeof(ucred))] = {};
   message.msg_control = control;
   message.msg_controllen = sizeof control;
   ssize_t k;
@@ -120,6 +124,12 @@ Received receive(int fd, int limitMs, std::string& text, int* passed = nullptr) 
   while (k < 0 && errno == EINTR);
   if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::nothing;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && sender &&
+        c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      ucred from{};
+      std::memcpy(&from, CMSG_DATA(c), sizeof from);
+      *sender = from.pid;
+    }
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     // A packet may carry several: each one is ours to close.
     const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -247,6 +257,9 @@ void acceptNewcomers() {
       if (errno != EAGAIN && errno != EWOULDBLOCK) a.acceptPausedUntil = now + kAcceptPauseMs;
       return;
     }
+    // Only the door's own user and root are greeted: a stranger learns nothing
+    // before its refusal.
+    if (peerAllowed(c)) sendText(c, kGreeting);
     if (!takeRequest(c)) park(c, now);
   }
 }
@@ -453,11 +466,13 @@ CallList listCalls() {
       case CallSocket::Kind::vanished: break;
     }
   }
-  // Every door is asked at once and the answers awaited together, so doors
-  // that do not answer (stopped, or busy) hold the list one bound in all.
-  for (const CallSocket& d : doors) sendText(d.fd, kList);
+  // Every door is asked at once, as soon as it has greeted, and the answers
+  // awaited together, so doors that do not answer (stopped, or busy) hold the
+  // list one bound in all. A packet from any process but the door proven to
+  // listen (one that took the connection for it) ends the talk unanswered.
   std::vector<std::string> answers(doors.size());
-  std::vector<bool> answered(doors.size(), false);
+  std::vector<bool> answered(doors.size(), false), greeted(doors.size(), false);
+  std::vector<pid_t> impostors(doors.size(), -1);  // who else answered
   const int64_t giveUp = monotonicMs() + kAnswerWaitMs;
   for (;;) {
     std::vector<pollfd> waiting;
@@ -473,15 +488,27 @@ CallList listCalls() {
     for (size_t k = 0; k < waiting.size(); ++k) {
       if (waiting[k].revents == 0) continue;
       const size_t i = which[k];
-      const Received r = receive(doors[i].fd, 0, answers[i]);
-      if (r != Received::nothing) answered[i] = true;
+      pid_t sender = 0;
+      const Received r = receive(doors[i].fd, 0, answers[i], nullptr, &sender);
+      if (r == Received::nothing) continue;
+      if (r == Received::message && sender != doors[i].pid) {
+        impostors[i] = sender;
+      } else if (r == Received::message && !greeted[i] && answers[i] == kGreeting) {
+        greeted[i] = true;
+        sendText(doors[i].fd, kList);
+        continue;
+      }
+      answered[i] = true;
     }
   }
   for (size_t i = 0; i < doors.size(); ++i) {
     ::close(doors[i].fd);
     const std::string pid = std::to_string(doors[i].pid);
     CallSummary call;
-    if (answers[i] == kRefused) {
+    if (impostors[i] >= 0) {
+      list.others.push_back({doors[i].name, "not a call: answered by process " + std::to_string(impostors[i]) +
+                                                ", not the one its name gives"});
+    } else if (answers[i] == kRefused) {
       ++list.denied;
     } else if (!answered[i]) {
       list.others.push_back({doors[i].name, "a call that does not answer (PID " + pid + ")"});
@@ -660,6 +687,15 @@ AttachEnd attachTo(const CallSummary& call) {
     return AttachEnd::failed;
   }
   const int fd = socket.fd;
+  // The terminal goes only to the door itself: its greeting must come from
+  // the process proven to listen, not from another that took the connection.
+  std::string greeting;
+  pid_t sender = 0;
+  if (receive(fd, kAnswerWaitMs, greeting, nullptr, &sender) != Received::message || greeting != kGreeting ||
+      sender != socket.pid) {
+    ::close(fd);
+    return AttachEnd::failed;
+  }
   // From before the door can draw: a resize from then on is passed on.
   const AttachSignals signals;
   // A description of its own, so the door's non-blocking mode stays off ours.

@@ -76,6 +76,10 @@ Reached connectNow(const std::string& name, int& fd) {
   std::memcpy(address.sun_path, name.data(), name.size());
   const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return Reached::failed;
+  // Every packet that comes names the process that sent it, as the system
+  // knows it: the listener's credentials name only who began to listen.
+  const int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
   int done;
   do done = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   while (done != 0 && errno == EINTR);

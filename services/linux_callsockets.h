@@ -24,7 +24,8 @@ pid_t pidOfCallSocketName(const std::string& name);
 // What a file of the directory named like a call socket turned out to be.
 struct CallSocket {
   enum class Kind {
-    door,      // proven: a door of this directory serves it; fd is connected to it
+    door,      // proven: a door of this directory listens on it; fd is connected to it, and
+               // every packet read from fd names its sender (the door's greeting must be from pid)
     notACall,  // a file that is not a socket, or a socket no door of this directory serves
     stale,     // a socket nobody listens on, left by a door that was killed: removed
     denied,    // this user may not connect (another user's call)

@@ -123,7 +123,11 @@ bool sendWithDescriptors(int fd, const std::string& text, const std::vector<int>
 // asks for the sysop's shell).
 class PlantedServer {
  public:
-  PlantedServer(uid_t user, const fs::path& dir) {
+  // becomesDoor: the process that listens then starts a real call of the door
+  // in the directory (so its id, program and directory are a door's), while
+  // a child it made before keeps the listening socket, puts it in place of
+  // the door's own and takes every connection.
+  PlantedServer(uid_t user, const fs::path& dir, bool becomesDoor = false) {
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -135,28 +139,59 @@ class PlantedServer {
       ready[1] = keep;
       if (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0 || chdir(dir.c_str()) != 0)
         _exit(1);
-      serve(ready[1]);
+      if (becomesDoor) listenThenBecomeDoor(ready[1]);
+      serve(listenOn(socketOf(getpid())), ready[1]);
     }
     close(ready[1]);
-    char c;
-    const bool started = read(ready[0], &c, 1) == 1;
+    pid_t server = pid_;
+    const bool started = read(ready[0], &server, sizeof server) == sizeof server;
     close(ready[0]);
     if (!started) throw std::runtime_error("the planted server did not start");
+    accepter_ = server;
   }
   ~PlantedServer() {
-    kill(pid_, SIGKILL);
+    for (pid_t p : {accepter_, pid_}) kill(p, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   pid_t pid() const { return pid_; }
+  pid_t accepter() const { return accepter_; }
   std::string socketName() const { return socketOf(pid_); }
 
  private:
-  [[noreturn]] static void serve(int ready) {
-    const std::string name = socketOf(getpid());
-    const int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  static int listenOn(const std::string& name) {
+    const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     const sockaddr_un address = addressOf(name);
     if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(s, 16) != 0) _exit(1);
-    if (write(ready, "x", 1) != 1) _exit(1);
+    return s;
+  }
+
+  [[noreturn]] static void listenThenBecomeDoor(int ready) {
+    const pid_t door = getpid();
+    const std::string held = "planted-" + std::to_string(door) + ".sock";
+    const int s = listenOn(held);
+    int line[2];  // the call's caller: its end stays open in the child
+    if (pipe(line) != 0) _exit(1);
+    if (fork() == 0) {
+      // Once the door has made its socket, this one goes in its place.
+      struct stat ours{}, there{};
+      if (stat(held.c_str(), &ours) != 0) _exit(1);
+      while (stat(socketOf(door).c_str(), &there) != 0 || there.st_ino == ours.st_ino) usleep(10'000);
+      if (rename(held.c_str(), socketOf(door).c_str()) != 0) _exit(1);
+      serve(s, ready);
+    }
+    close(ready);
+    dup2(line[0], 0);
+    const int none = open("/dev/null", O_WRONLY);
+    dup2(none, 1);
+    dup2(none, 2);
+    execl(kDoor, "quilbord", "DOOR.SYS", static_cast<char*>(nullptr));
+    _exit(1);
+  }
+
+  [[noreturn]] static void serve(int s, int ready) {
+    const pid_t self = getpid();
+    if (write(ready, &self, sizeof self) != sizeof self) _exit(1);
+    close(ready);
     const std::string answer = "call\t\x1b[31m\x1b]0;owned\x07" "3\tEvil \x1b[5mCaller\x1b[2J\t30\t1\t" +
                                std::to_string(getpid());
     for (;;) {
@@ -188,6 +223,7 @@ class PlantedServer {
     }
   }
   pid_t pid_ = -1;
+  pid_t accepter_ = -1;
 };
 
 class Neighbours : public testing::Test {
@@ -263,6 +299,35 @@ TEST_F(Neighbours, APlantedServerOfTheDoorsUserIsNeverWrittenToNorLentATerminal)
 
   EXPECT_FALSE(fs::exists("planted.log")) << testsupport::readFile("planted.log");
   EXPECT_TRUE(fs::exists(planted.socketName())) << "a socket someone listens on is not stale";
+}
+
+// The same attack by a process that listens and then becomes a real door of
+// the directory: the socket's credentials, taken when it began to listen,
+// name that door, its program and its directory. Whoever takes the
+// connection is who answers, and a child of it does: that is not the door.
+TEST_F(Neighbours, AServerThatListensAndThenBecomesADoorIsNeverWrittenToNorLentATerminal) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the planted server as another user";
+  ownedBy(kBbsUser);
+  PlantedServer planted(kBbsUser, dir.path(), true);
+
+  const auto [list, code] = command({"--calls"});
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(hasControlBytes(list)) << list;
+  EXPECT_NE(list.find("No calls in this door directory."), std::string::npos) << list;
+  EXPECT_NE(list.find(planted.socketName() + ": not a call: answered by process " +
+                      std::to_string(planted.accepter()) + ", not the one its name gives"),
+            std::string::npos)
+      << list;
+
+  auto sysop = attach({std::to_string(planted.pid())});
+  const auto end = sysop->waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(sysop->sysopOutput().find('\x1b'), std::string::npos) << sysop->sysopOutput();
+  EXPECT_EQ(sysop->sysopOutput().find("Password"), std::string::npos);
+  EXPECT_TRUE(sysop->terminalRestored());
+
+  EXPECT_FALSE(fs::exists("planted.log")) << testsupport::readFile("planted.log");
 }
 
 // Files named like a call's socket that are not sockets, a link to another
