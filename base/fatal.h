@@ -34,6 +34,8 @@ struct FileError {
 
 // The text when a file system refuses a record lock.
 constexpr char kNoLockingText[] = "File system does not support locking";
+// The text when another process holds a record lock past the wait for it.
+constexpr char kLockHeldText[] = "File locked by another process";
 
 // The handler gets the whole report; it restores the terminal, shows the
 // report and exits, and must not return. The default writes the report to

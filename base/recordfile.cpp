@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -88,14 +91,70 @@ int openRecordFile(const char* path) {
   return fd;
 }
 
-FileError lockChecked(int fd, short type, const char* path) {
+namespace {
+
+class PlainLockWait final : public LockWait {
+ public:
+  int64_t nowMs() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+  }
+  int sliceMs() override { return 250; }
+  void pause() override {}  // the slices themselves wait
+};
+
+void wakeUp(int) {}
+
+// F_SETLKW, cut short when it has waited ms (EINTR): a one-shot wait of the
+// kernel's, so the waiter is queued for the lock and woken the moment it is
+// free. The timer repeats, in case it runs out before the wait begins.
+int lockWithin(int fd, const struct flock& lock, int ms) {
+  if (ms <= 0) return ::fcntl(fd, F_SETLK, &lock);
+  struct sigaction wake {}, before{};
+  wake.sa_handler = wakeUp;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGALRM, &wake, &before);
+  itimerval slice{};
+  slice.it_value.tv_sec = ms / 1000;
+  slice.it_value.tv_usec = (ms % 1000) * 1000;
+  slice.it_interval = slice.it_value;
+  setitimer(ITIMER_REAL, &slice, nullptr);
+  const int done = ::fcntl(fd, F_SETLKW, &lock);
+  const int err = errno;
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  errno = err;
+  return done;
+}
+
+}  // namespace
+
+LockWait& plainLockWait() {
+  static PlainLockWait wait;
+  return wait;
+}
+
+FileError lockChecked(int fd, short type, const char* path, LockWait& wait) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far the file grows
-  while (::fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno == EINTR) continue;
+  int64_t giveUpAt = -1;
+  // Free locks are taken at once; a held one is waited for in slices.
+  for (int slice = 0; lockWithin(fd, lock, slice) != 0;) {
+    // EINTR: the slice ran out, or a signal came, which the pause sees.
+    // EDEADLK: the kernel saw two waiters wait for each other; one lets go.
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR || errno == EDEADLK) {
+      const int64_t now = wait.nowMs();
+      if (giveUpAt < 0) giveUpAt = now + kLockWaitMs;
+      if (now >= giveUpAt) return {kLockHeldText, path};
+      wait.pause();
+      slice = static_cast<int>(std::min<int64_t>(wait.sliceMs(), giveUpAt - now));
+      continue;
+    }
     // ENOLCK: no locks at all (an NFS mount without its lock service);
     // the others: a file system that will not lock this file.
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
@@ -105,8 +164,8 @@ FileError lockChecked(int fd, short type, const char* path) {
   return {};
 }
 
-void lockRecordFile(int fd, short type, const char* path) {
-  if (const FileError error = lockChecked(fd, type, path)) fatalError(error);
+void lockRecordFile(int fd, short type, const char* path, LockWait& wait) {
+  if (const FileError error = lockChecked(fd, type, path, wait)) fatalError(error);
 }
 
 FileError readChecked(int fd, std::size_t bytes, const char* path, std::string& image) {

@@ -9,6 +9,7 @@
 // or the new file, never a mixture.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/fatal.h"
@@ -30,10 +31,33 @@ int openFile(const char* path, int flags);
 // ends the program with the error's text.
 int openRecordFile(const char* path);
 
+// How a lock that another process holds is waited for: in short pauses, any
+// of which may end the program (a call's hang-up or time limit), never in a
+// wait the kernel would hold without end (a node stopped in the middle of a
+// save, a lock server that hangs). A lock still held after kLockWaitMs in all
+// is given up with kLockHeldText.
+class LockWait {
+ public:
+  virtual int64_t nowMs() = 0;  // a clock in milliseconds, never going back
+  virtual void pause() = 0;     // between two tries: a tick at most
+  // How long one try may wait in the kernel's queue for the lock (woken the
+  // moment it is free); 0: a try only looks.
+  virtual int sliceMs() { return 0; }
+ protected:
+  ~LockWait() = default;
+};
+constexpr int64_t kLockWaitMs = 10000;
+
+// Slices of 250 ms in the kernel's queue on the system's monotonic clock,
+// for a program that has nothing else to watch (the sysop's commands outside
+// a call).
+LockWait& plainLockWait();
+
 // Takes (F_RDLCK, F_WRLCK) or drops (F_UNLCK) an advisory lock over the whole
-// file, waiting for other nodes. A file system that refuses locks ends the
-// program with kNoLockingText naming path.
-void lockRecordFile(int fd, short type, const char* path);
+// file, waiting for other nodes as `wait` does. A file system that refuses
+// locks ends the program with kNoLockingText naming path, a lock held too long
+// with kLockHeldText.
+void lockRecordFile(int fd, short type, const char* path, LockWait& wait = plainLockWait());
 
 // The first `bytes` bytes of the file, fewer when it is shorter.
 std::string readImage(int fd, std::size_t bytes, const char* path);
@@ -58,7 +82,7 @@ void closeRecordFile(int fd, const char* path);
 // call): the same steps, each failure returned instead of reported.
 // openFile's descriptor, or -1 with `error` set for every failure.
 int openChecked(const char* path, int flags, FileError& error);
-FileError lockChecked(int fd, short type, const char* path);
+FileError lockChecked(int fd, short type, const char* path, LockWait& wait = plainLockWait());
 FileError readChecked(int fd, std::size_t bytes, const char* path, std::string& image);
 FileError recordChecked(const std::string& image, int n, const char* path, std::string& text);
 FileError storeChecked(int fd, const std::string& image, const char* path);

@@ -6,7 +6,9 @@
 #include "door/callstate.h"
 #include "door/dropfile.h"
 #include "door/kittables.h"
+#include "door/lockwait.h"
 #include "door/log.h"
+#include "door/oneliners.h"
 #include "door/product.h"
 #include "door/wall.h"
 #include "services/services.h"
@@ -76,6 +78,8 @@ void runCall() {
   // gone before the door started ends the call there, as a lost carrier,
   // with nothing written.
   termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
+  // Another node's lock is waited for with the caller's line and clock watched.
+  oneliners.lockWait = &callLockWait();
   logCallStart();
 
   services::setCursorVisible(true);

@@ -19,7 +19,9 @@ constexpr std::size_t kImageBytes = kOnelinerSlots * base::kRecordSize;
 
 // Nodes serialise on an advisory lock over the whole file, held only while one
 // operation runs: shared while a node reads, exclusive while it writes.
-void lock(int fd, short type) { base::lockRecordFile(fd, type, kOnelinerFile); }
+void lock(int fd, short type) {
+  base::lockRecordFile(fd, type, kOnelinerFile, oneliners.lockWait ? *oneliners.lockWait : base::plainLockWait());
+}
 
 std::string slotOf(const std::string& image, int n) { return base::recordAt(image, n, kOnelinerFile); }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/fatal.h"
+#include "base/recordfile.h"
 
 namespace door {
 
@@ -26,6 +27,9 @@ struct Oneliner {
 // Slots 1..6 at indexes 0..5, as the last LOADONELINERS (or ADDONELINER) left them.
 struct OnelinerState {
   std::array<Oneliner, kOnelinerSlots> slots;
+  // How LOADONELINERS and ADDONELINER wait for a lock another node holds: a
+  // call's own wait once its library runs; nullptr, the plain one.
+  base::LockWait* lockWait = nullptr;
 };
 
 extern OnelinerState oneliners;

@@ -4,17 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "door/callstate.h"
 #include "door/kittables.h"
+#include "door/lockwait.h"
 #include "door/oneliners.h"
 #include "door/product.h"
 #include "services/services.h"
 #include "support/doortables.h"
 #include "support/fatalcatch.h"
+#include "support/lockholder.h"
 #include "support/scripted.h"
 #include "support/tempdir.h"
 #include "termlib/codes.h"
@@ -22,6 +25,7 @@
 #include "termlib/output.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
+#include "termlib/status.h"
 
 namespace {
 
@@ -115,6 +119,55 @@ class Wall : public testing::Test {
     config::SAVECONFIG();
   }
 };
+
+// --- Another node's lock -------------------------------------------------------
+
+// Another process holds the lock of the oneliner file: the wall waits for it
+// a tick at a time with the caller's line and clock watched, so a hang-up or
+// the time used up ends the call as always, and a lock that stays held ends
+// it after ten seconds with a report naming the file.
+TEST_F(Wall, ALockAnotherProcessHoldsIsWaitedForWithTheLineAndTheClockWatched) {
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    int code;           // the exit code; -1: the fatal report
+  };
+  const Case cases[] = {
+      {"held on", [] {}, -1},
+      {"hang-up", [] { scripted::dropCarrier(scripted::now() + 50); }, 0},
+      // 30 minutes are 32,760 ticks; the last seconds of them.
+      {"time", [] { scripted::advance(30 * termlib::kTicksPerMinute - 40); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    testsupport::LockHolder holder(door::kOnelinerFile);
+    start();
+    door::oneliners.lockWait = &door::callLockWait();
+    c.meanwhile();
+    const int32_t from = scripted::now();
+    int code = -2;
+    std::string report;
+    try {
+      door::WALLSESSION();
+    } catch (const services::ProgramExit& end) {
+      code = end.code;
+    } catch (const testsupport::FatalError& e) {
+      code = -1;
+      report = e.text;
+    }
+    EXPECT_EQ(code, c.code);
+    const int32_t waited = scripted::now() - from;
+    if (c.code == -1) {
+      EXPECT_EQ(report, "File locked by another process (quilbord.qwb)");
+      EXPECT_GE(waited, 182) << "ten seconds of the call's clock";
+      EXPECT_LE(waited, 186);
+    } else {
+      EXPECT_LT(waited, 182);
+    }
+    EXPECT_EQ(scripted::sent().find("Welcome to Quillboard!"), std::string::npos) << "no wall before the lock";
+  }
+}
 
 // --- The yes/no toggle -------------------------------------------------------
 

@@ -24,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "base/recordfile.h"
 #include "support/doorcall.h"
 #include "support/doorsys.h"
+#include "support/lockholder.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
@@ -656,6 +658,39 @@ TEST_F(Neighbours, AnAttachedTerminalThatStopsReadingIsLeftBehind) {
   call->sendCaller(" ");
   ASSERT_TRUE(testsupport::callerSaw(*call, kAddQuestion, 2));
   declineAndLeave(*call);
+}
+
+
+// Another process holds the lock of the oneliner file (a node stopped in the
+// middle of a save): the call waits for it listed by --calls and watching
+// its caller, who can hang up; held for ten seconds, it ends the call with
+// a report that names the file.
+TEST_F(Neighbours, ALockHeldByAnotherProcessHoldsNoCallPastItsBound) {
+  {
+    testsupport::LockHolder holder("quilbord.qwb");
+    Options o = testsupport::bbsCall();
+    Process call(o);
+    EXPECT_TRUE(call.waitCallerText("\x1b[2J", kWait)) << "the library has started";
+    EXPECT_NE(command({"--calls"}).first.find("Neighbour Caller"), std::string::npos);
+    EXPECT_EQ(call.callerOutput().find("Welcome to Quillboard!"), std::string::npos) << "no wall yet";
+    const auto hungUp = std::chrono::steady_clock::now();
+    call.closeCaller();
+    const auto end = call.waitExit(kWait);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_LT(ms.count(), base::kLockWaitMs) << "ended by the hang-up, not by the lock's bound";
+  }
+  testsupport::LockHolder holder("quilbord.qwb");
+  Process call(testsupport::bbsCall());
+  const auto end = call.waitExit(kWait);
+  ASSERT_TRUE(end.exited) << "still waiting for the lock";
+  EXPECT_EQ(end.code, 1);
+  EXPECT_NE(call.sysopOutput().find("Quillboard: fatal error: File locked by another process (quilbord.qwb)"),
+            std::string::npos)
+      << call.sysopOutput();
+  EXPECT_NE(testsupport::readFile("quilbord.log").find("Fatal error: File locked by another process (quilbord.qwb)"),
+            std::string::npos);
 }
 
 }  // namespace
