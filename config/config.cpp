@@ -115,6 +115,18 @@ void SAVECONFIG() {
   file.close(kFile);
 }
 
+base::FileError pictureNameError(const Settings& set) {
+  if (!set.ansi_file_name.empty()) return {};
+  return {"ANSi File Name is empty", kFile};
+}
+
+void requireWritableConfig() {
+  const int fd = base::openFile(kFile, O_RDWR);
+  if (fd < 0 && errno == ENOENT) return;
+  if (fd < 0) base::fileFailure(errno, kFile);
+  base::closeRecordFile(fd, kFile);
+}
+
 void resetConfig() { settings = Settings{}; }
 
 }  // namespace config

@@ -39,6 +39,16 @@ base::FileError readSettings(Settings& into);
 // Writes the ten settings to records 1 to 10; records 11 to 25 stay as they are.
 void SAVECONFIG();
 
+// An empty ANSi File Name names no picture: that is the error, reported
+// as such and naming quilbord.cfg; empty (no error) for any other name.
+base::FileError pictureNameError(const Settings& set);
+
+// For an editor that saves at the end: the file, when there is one, can be
+// opened for writing, or the program ends now with the error, for example
+// "Permission denied (quilbord.cfg)", before the sysop edits anything. A
+// missing one is created by LOADCONFIG, which says so if it cannot.
+void requireWritableConfig();
+
 // Back to empty settings (tests).
 void resetConfig();
 

@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
   door::logFatalReports();
 
   door::prepareCall(arguments);
-  if (door::hasCaller()) door::offerSysopAttach();
-  door::runCall();
+  const std::string attachNote = door::hasCaller() ? door::offerSysopAttach() : std::string();
+  door::runCall(attachNote);
 }

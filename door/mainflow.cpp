@@ -70,7 +70,7 @@ void logCallStart() {
   LOGLINE("User Name: " + kit.msg[termlib::kitmessage::callerName]);
 }
 
-void runCall() {
+void runCall(const std::string& startNote) {
   int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART
   int16_t flowControl = 2;  // RTS/CTS
   int16_t irq = 0;          // the port's usual line
@@ -81,6 +81,7 @@ void runCall() {
   // Another node's lock is waited for with the caller's line and clock watched.
   oneliners.lockWait = &callLockWait();
   logCallStart();
+  if (!startNote.empty()) LOGLINE(startNote);
 
   services::setCursorVisible(true);
   openScreen();

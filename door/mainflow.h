@@ -16,9 +16,10 @@ void prepareCall(const std::vector<std::string>& arguments);
 void logCallStart();
 
 // Starts the library (a caller already gone ends the call there), logs the
-// start, runs the wall until the caller is done, shows the final screen,
-// logs the end and leaves through DOOREXIT. Never returns.
-[[noreturn]] void runCall();
+// start (and startNote after it, when there is one), runs the wall until the
+// caller is done, shows the final screen, logs the end and leaves through
+// DOOREXIT. Never returns.
+[[noreturn]] void runCall(const std::string& startNote = {});
 
 // The screen the first wall is drawn on, after the library's start: cleared,
 // and light magenta as the colour the picture starts in.

@@ -1,10 +1,14 @@
 #include "door/sysopcommands.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/fatal.h"
 #include "door/callstate.h"
 #include "door/kittables.h"
 #include "services/linux_attach.h"
@@ -130,6 +134,15 @@ std::string callId() {
   return "COM" + std::to_string(namedPort());
 }
 
-void offerSysopAttach() { services::linuxmachine::offerAttach(callId(), describeCall); }
+std::string offerSysopAttach() {
+  const int err = services::linuxmachine::offerAttach(callId(), describeCall);
+  if (err == 0) return {};
+  const std::string why = err == EACCES || err == EPERM || err == EROFS
+                              ? "the door directory is not writable (" + base::errorText(err) + ")"
+                              : base::errorText(err) + " (quilbord-" + std::to_string(getpid()) + ".sock)";
+  const std::string note = "No attach socket: " + why + "; --calls and --attach cannot reach this call";
+  std::fprintf(stderr, "quilbord: %s\n", note.c_str());
+  return note;
+}
 
 }  // namespace door

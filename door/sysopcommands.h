@@ -14,8 +14,9 @@ int listCalls();
 int attachToCall(const std::string& id);
 
 // During a call: lets a sysop attach to it, under the node number the drop
-// file gives, else its COM port.
-void offerSysopAttach();
+// file gives, else its COM port. When the directory refuses the socket, that
+// is said on standard error at once, and the text is returned for the log.
+std::string offerSysopAttach();
 
 // What the sysop types for this call: the node number, else "COM<port>".
 std::string callId();

@@ -288,6 +288,7 @@ void WALLSESSION() {
   LOADONELINERS();
   config::LOADCONFIG();
   // Opened first: a missing picture must not be logged as displayed.
+  if (const base::FileError error = config::pictureNameError(set)) base::fatalError(error);
   const int picture = openPicture(set.ansi_file_name);
   LOGLINE("Debug: Displayed ANSi");
   paintWall(picture, set, oneliners.slots);

@@ -61,7 +61,8 @@ int showWall(ShowFormat format) {
   if (const base::FileError error = config::readSettings(set)) return failed(error);
   if (format == ShowFormat::json) return print(wallJson(wall.slots, set));
 
-  base::FileError error;
+  base::FileError error = config::pictureNameError(set);
+  if (error) return failed(error);
   const int picture = base::openChecked(set.ansi_file_name.c_str(), O_RDONLY, error);
   if (picture < 0) return failed(error);
   const WallScreen screen = drawWallScreen(picture, set, wall.slots);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/fatal.h"
+#include "config/config.h"
 #include "editor/console.h"
 #include "editor/posixterminal.h"
 #include "editor/quconf.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     }
     editor::setScreenRows(std::min(size.rows, editor::kScreenRows));
   }
+  // Q saves: a file that cannot be written is refused before any edit.
+  config::requireWritableConfig();
   editor::QUCONF();
   editor::restorePosixTerminal();
   return 0;

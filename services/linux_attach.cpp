@@ -294,38 +294,43 @@ void readConnection() {
 
 // --- In the door --------------------------------------------------------------
 
-void offerAttach(const std::string& id, DescribeCall describe) {
+int offerAttach(const std::string& id, DescribeCall describe) {
   AttachPoint& a = point();
-  if (a.listenFd >= 0) return;
+  if (a.listenFd >= 0) return 0;
   a.id = id;
   a.describe = describe;
   a.startedMs = monotonicMs();
   removeStaleCallSockets();
-  // Made under another name and renamed once it listens, so no one ever finds
-  // the socket before its door answers and takes it for a stale one.
+  // Made under another name and given its own once it listens, so no one
+  // ever finds the socket before its door answers and takes it for a stale
+  // one. Linked, not renamed: a file already under the name stays.
   const std::string path = callSocketName(getpid());
   const std::string building = path + ".new";
   sockaddr_un address;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0 || !addressOf(building, address)) {
+    const int err = fd < 0 ? errno : ENAMETOOLONG;
     if (fd >= 0) ::close(fd);
-    return;
+    return err;
   }
   ::unlink(building.c_str());
   const mode_t oldMask = umask(077);  // born 0600: never open to others, not for a moment
   bool ready = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   umask(oldMask);
   ready = ready && chmod(building.c_str(), 0600) == 0 && listen(fd, 4) == 0 &&
-          rename(building.c_str(), path.c_str()) == 0;
+          link(building.c_str(), path.c_str()) == 0;
   if (!ready) {  // the call goes on without an attach point
+    const int err = errno;
     ::unlink(building.c_str());
     ::close(fd);
-    return;
+    return err;
   }
+  ::unlink(building.c_str());
   a.listenFd = fd;
   a.path = path;
   ::lstat(path.c_str(), &a.socketFile);
   rememberSocketForEmergency(a.path.c_str());
+  return 0;
 }
 
 nfds_t attachPollFds(pollfd* fds) {

@@ -21,7 +21,8 @@ void install();
 // headless: opens the call's socket in the door directory. id is what the
 // sysop types for this call (empty: the process id); describe tells the
 // caller's name and minutes left when the calls are listed. Without a socket
-// (the directory refused it) the call goes on as before.
-void offerAttach(const std::string& id, DescribeCall describe);
+// (the directory refused it) the call goes on as before: 0, or the errno of
+// why not.
+int offerAttach(const std::string& id, DescribeCall describe);
 
 }  // namespace services::linuxmachine

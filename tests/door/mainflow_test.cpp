@@ -163,7 +163,7 @@ TEST_F(MainFlow, ACallerGoneBeforeTheStartEndsTheCallWithNothingWritten) {
   services::scripted::dropCarrier();
   door::prepareCall({"DOOR.SYS"});
   const int32_t before = services::scripted::now();
-  EXPECT_EQ(exitCodeOf(door::runCall), 0);
+  EXPECT_EQ(exitCodeOf([] { door::runCall(); }), 0);
   EXPECT_GE(services::scripted::now() - before, 18) << "the lost-carrier pause";
   EXPECT_LT(services::scripted::now() - before, 40);
   for (const char* file : {"quilbord.log", "quilbord.cfg", "quilbord.qwb"})
@@ -183,7 +183,7 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
   door::prepareCall({});
   services::scripted::keys("N\r");  // no line to add
   services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
-  EXPECT_EQ(exitCodeOf(door::runCall), 0);
+  EXPECT_EQ(exitCodeOf([] { door::runCall(); }), 0);
 
   // A first call: the data file is opened twice, as it is created on the way.
   EXPECT_EQ(logTexts(), (std::vector<std::string>{

@@ -472,6 +472,34 @@ TEST_F(Attach, AVeryLongNameIsListedCut) {
   call->waitExit(kWait);
 }
 
+// A door directory the door may not write (its files may be): the call goes
+// on without an attach socket, and says why once, on standard error (the
+// BBS's log) and in its own log.
+TEST_F(Attach, ADoorDirectoryTheDoorCannotWriteIsSaidOnceOnStandardErrorAndInTheLog) {
+  for (const char* file : {"quilbord.log", "quilbord.qwb", "quilbord.cfg"}) testsupport::writeFile(file, "");
+  Options o = testsupport::bbsCall();
+  if (geteuid() == 0) {  // root writes any directory: the door runs as the BBS's user
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+    o.program = "/usr/bin/setpriv";
+    o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", kDoor, "DOOR.SYS"};
+  }
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  Process call(o);
+  ASSERT_TRUE(call.waitCallerText(kAddQuestion, kWait)) << call.sysopOutput();
+  const std::string said =
+      "No attach socket: the door directory is not writable (Permission denied); --calls and --attach cannot "
+      "reach this call";
+  EXPECT_EQ(testsupport::countOf(call.sysopOutput(), "quilbord: " + said + "\n"), 1) << call.sysopOutput();
+  EXPECT_TRUE(socketsIn(dir.path()).empty());
+  declineAndLeave(call);
+  const std::string log = testsupport::readFile("quilbord.log");
+  EXPECT_EQ(testsupport::countOf(log, "> " + said + "\r\n"), 1) << log;
+  EXPECT_LT(log.find("User Name: "), log.find(said)) << "after the call's first entries";
+}
+
 // How a child process that connects to the call's socket as another user
 // and asks for the list fares.
 enum Fare { kNoConnection = 10, kDoorRefused, kAnswered, kBroken };

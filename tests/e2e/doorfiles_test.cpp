@@ -2,6 +2,7 @@
 // caller's terminal: the real door under a BBS (headless, the caller on a
 // socket) and quconf on its terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -200,6 +201,42 @@ TEST(EscapesInAName, ReachNeitherTheRecordNorTheNextCallersScreen) {
   screen.feedCp437(seen);
   EXPECT_NE(screen.row(15).find("?[6n?]0;owned??[2jevil Said:"), std::string::npos) << screen.dump();
   EXPECT_NE(screen.row(16).find("hello from evil"), std::string::npos);
+}
+
+
+// A settings file whose ANSi File Name is empty names no picture: the call
+// and --show say so and name the settings file, not an empty file name.
+TEST(DoorFiles, AnEmptyPictureNameIsReportedAsSuchNamingTheSettingsFile) {
+  testsupport::TempDir dir;
+  testsupport::writePicture();
+  writeFile("DOOR.SYS", testsupport::doorSys("Plain Caller"));
+  {
+    Process first(bbsCall());  // writes the default settings
+    ASSERT_TRUE(first.waitCallerText(testsupport::kAddQuestion, kWait));
+    first.sendSignal(SIGTERM);
+    first.waitExit(kWait);
+  }
+  std::string settings = readFile("quilbord.cfg");
+  settings[6 * 128] = '\0';  // record 7, the picture's name: now empty
+  settings[6 * 128 + 1] = '\0';
+  writeFile("quilbord.cfg", settings);
+
+  Process call(bbsCall());
+  const ExitStatus end = call.waitExit(kWait);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 1);
+  const std::string report = "ANSi File Name is empty (quilbord.cfg)";
+  EXPECT_NE(call.sysopOutput().find("Quillboard: fatal error: " + report), std::string::npos) << call.sysopOutput();
+  EXPECT_NE(readFile("quilbord.log").find("> Fatal error: " + report + "\r\n"), std::string::npos);
+
+  Options o;
+  o.program = testsupport::kDoor;
+  o.args = {"--show", "ansi"};
+  o.sysopTerminal = false;
+  Process show(o);
+  const ExitStatus shown = show.waitExit(kWait);
+  EXPECT_EQ(shown.code, 1);
+  EXPECT_EQ(show.sysopOutput(), "quilbord: " + report + "\n");
 }
 
 }  // namespace

@@ -312,6 +312,36 @@ TEST_F(Quconf, AFileErrorIsReportedWithTheTerminalRestored) {
       << proc->sysopOutput();
 }
 
+// A settings file quconf may not write: refused at its start with the
+// reason, before the sysop edits anything that Q could not save.
+TEST_F(Quconf, AFileItCannotWriteIsRefusedAtTheStart) {
+  const std::string settings(3085, 'x');
+  {
+    std::ofstream out(cfg(), std::ios::binary);
+    out << settings;
+  }
+  testpty::Options o;
+  o.cwd = dir.string();
+  if (geteuid() == 0) {  // root writes any file: quconf runs as another user
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    o.program = "/usr/bin/setpriv";
+    o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", testsupport::kQuconf};
+  } else {
+    o.program = testsupport::kQuconf;
+  }
+  fs::permissions(cfg(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  proc = std::make_unique<testpty::Process>(o);
+  const testpty::ExitStatus st = proc->waitExit();
+  ASSERT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 1);
+  EXPECT_NE(proc->sysopOutput().find("quconf: Permission denied (quilbord.cfg)"), std::string::npos)
+      << proc->sysopOutput();
+  EXPECT_EQ(proc->sysopOutput().find("Make a choice"), std::string::npos) << "the menu came first";
+  EXPECT_TRUE(proc->terminalRestored());
+  EXPECT_EQ(readFile(cfg()), settings);
+}
+
 struct Size {
   int rows, cols;
 };
