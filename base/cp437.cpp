@@ -125,7 +125,7 @@ std::string visibleText(std::string text) {
 std::string visibleUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char b : visibleText(text)) appendUtf8(out, cp437ToUnicode(b));
+  for (unsigned char b : visibleText(text)) out += utf8Glyph(b);
   return out;
 }
 

@@ -44,9 +44,6 @@ std::string jsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-// A cell's glyph; the zero byte is a blank on the PC's screen.
-char32_t glyphOf(uint8_t code) { return code == 0 ? U' ' : base::cp437ToUnicode(code); }
-
 bool blankOnBlack(const uint8_t* cell) {
   const uint8_t c = cell[0];
   return (c == 0 || c == ' ' || c == 255) && (cell[1] & 0x70) == 0;
@@ -54,14 +51,16 @@ bool blankOnBlack(const uint8_t* cell) {
 
 const uint8_t* rowOf(const WallScreen& screen, int r) { return screen.cells.data() + r * kRowBytes; }
 
-void appendEscaped(std::string& out, char32_t ch) {
-  switch (ch) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    case U'"': out += "&quot;"; break;
-    case U'\'': out += "&#39;"; break;
-    default: base::appendUtf8(out, ch);
+// A code page 437 byte as its glyph in HTML (the zero byte a blank, as on the
+// PC's screen).
+void appendEscaped(std::string& out, uint8_t byte) {
+  switch (byte) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default: out += base::utf8Glyph(byte);
   }
 }
 
@@ -89,7 +88,7 @@ std::string htmlRows(const WallScreen& screen) {
       const uint8_t attribute = row[c * 2 + 1];
       out += "<span class=\"qb-f" + std::to_string(attribute & 15) + " qb-b" +
              std::to_string(attribute >> 4 & 7) + (attribute & 0x80 ? " qb-blink" : "") + "\">";
-      for (; c < services::kColumns && row[c * 2 + 1] == attribute; ++c) appendEscaped(out, glyphOf(row[c * 2]));
+      for (; c < services::kColumns && row[c * 2 + 1] == attribute; ++c) appendEscaped(out, row[c * 2]);
       out += "</span>";
     }
     out += '\n';
@@ -148,7 +147,7 @@ std::string screenUtf8(const WallScreen& screen) {
         out += base::attributeCodes(attribute);
         shown = attribute;
       }
-      base::appendUtf8(out, glyphOf(row[c * 2]));
+      out += base::utf8Glyph(row[c * 2]);
     }
     out += "\x1b[0m\n";
   }
@@ -165,9 +164,9 @@ std::string screenHtml(const WallScreen& screen, const std::string& title, HtmlF
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width\">\n"
       "<meta name=\"generator\" content=\"";
-  for (unsigned char b : product.PRODUCTNAME + " " + product.VERSIONTEXT) appendEscaped(page, base::cp437ToUnicode(b));
+  for (unsigned char b : product.PRODUCTNAME + " " + product.VERSIONTEXT) appendEscaped(page, b);
   page += "\">\n<title>";
-  for (unsigned char b : base::visibleText(title)) appendEscaped(page, base::cp437ToUnicode(b));
+  for (unsigned char b : base::visibleText(title)) appendEscaped(page, b);
   page += "</title>\n<style>body{margin:0;padding:16px;background:#000000}</style>\n</head>\n<body>\n";
   return page + wall + "</body>\n</html>\n";
 }
