@@ -53,31 +53,39 @@ constexpr std::array<std::pair<char32_t, uint8_t>, 256> buildReverse() {
 }
 constexpr auto kReverse = buildReverse();
 
-// Each glyph in UTF-8 (at most three bytes in this table), for terminals
-// that speak it; NUL, which has no glyph, as a blank.
+// The UTF-8 form of c, into bytes (room for four); returns its length.
+constexpr uint8_t encodeUtf8(char32_t c, char* bytes) {
+  if (c < 0x80) {
+    bytes[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+  bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// Each glyph in UTF-8, for terminals that speak it; NUL, which has no
+// glyph, as a blank.
 struct Utf8Form {
-  char bytes[3] = {};
+  char bytes[4] = {};
   uint8_t length = 0;
 };
 constexpr std::array<Utf8Form, 256> buildUtf8() {
   std::array<Utf8Form, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    const char32_t c = b == 0 ? U' ' : kGlyph[b];
-    Utf8Form& f = t[b];
-    if (c < 0x80) {
-      f.bytes[0] = static_cast<char>(c);
-      f.length = 1;
-    } else if (c < 0x800) {
-      f.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-      f.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-      f.length = 2;
-    } else {
-      f.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-      f.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      f.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-      f.length = 3;
-    }
-  }
+  for (int b = 0; b < 256; ++b) t[b].length = encodeUtf8(b == 0 ? U' ' : kGlyph[b], t[b].bytes);
   return t;
 }
 constexpr auto kUtf8 = buildUtf8();
@@ -97,21 +105,8 @@ int unicodeToCp437(char32_t ch) {
 std::string_view utf8Glyph(uint8_t byte) { return {kUtf8[byte].bytes, kUtf8[byte].length}; }
 
 void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, encodeUtf8(c, bytes));
 }
 
 std::string visibleText(std::string text) {
