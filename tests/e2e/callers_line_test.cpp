@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/callerlines.h"
 #include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-using testpty::CallerLine;
 using testpty::Options;
 using testpty::Process;
 using testsupport::countOf;
@@ -42,13 +41,7 @@ int64_t msSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-struct Kind {
-  const char* what;
-  CallerLine line;
-};
-void PrintTo(const Kind& k, std::ostream* os) { *os << k.what; }
-
-class CallersLine : public testing::TestWithParam<Kind> {
+class CallersLine : public testing::TestWithParam<testsupport::LineKind> {
  protected:
   testsupport::TempDir dir;
   void SetUp() override {
@@ -164,8 +157,6 @@ TEST_P(CallersLine, ACallerGoneDuringAnEndlessPictureEndsTheCallAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CallersLine,
-                         testing::Values(Kind{"pipes", CallerLine::pipes}, Kind{"pty", CallerLine::pty},
-                                         Kind{"socket", CallerLine::socketpair}),
-                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.what); });
+                         testsupport::everyLine(), testsupport::lineName);
 
 }  // namespace

@@ -4,9 +4,9 @@
 // preset Yes into No, the LF would go past [Slap A Key].
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
+#include "support/callerlines.h"
 #include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
@@ -27,13 +27,7 @@ using testsupport::slotText;
 using testsupport::writeFile;
 using namespace std::string_literals;
 
-struct Kind {
-  const char* what;
-  CallerLine line;
-};
-void PrintTo(const Kind& k, std::ostream* os) { *os << k.what; }
-
-class TelnetEnter : public testing::TestWithParam<Kind> {
+class TelnetEnter : public testing::TestWithParam<testsupport::LineKind> {
  protected:
   testsupport::TempDir dir;
   void SetUp() override {
@@ -77,9 +71,7 @@ TEST_P(TelnetEnter, IsOneKeyAtEveryPrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TelnetEnter,
-                         testing::Values(Kind{"pipes", CallerLine::pipes}, Kind{"pty", CallerLine::pty},
-                                         Kind{"socket", CallerLine::socketpair}),
-                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.what); });
+                         testsupport::everyLine(), testsupport::lineName);
 
 // A NUL or LF of its own (not right after a CR) is the caller's key: at the
 // yes/no question a NUL toggles the answer, at [Slap A Key] an LF goes on.
