@@ -43,20 +43,43 @@ struct Way {
 // A case shows as its name in test listings.
 void PrintTo(const Way& c, std::ostream* os) { *os << c.what; }
 
-class Hangup : public testing::TestWithParam<Way> {
+// A door directory with the picture and a DOOR.SYS of the caller named, and
+// the call on the case's line.
+class HangupCall : public testing::TestWithParam<Way> {
  protected:
+  explicit HangupCall(const char* caller) : caller_(caller) {}
   testsupport::TempDir dir;
   void SetUp() override {
     testsupport::writePicture();
-    writeFile("DOOR.SYS", doorSys("Hang Upper"));
+    writeFile("DOOR.SYS", doorSys(caller_));
   }
+  static Options options(const Way& w) {
+    Options o = testsupport::bbsCall(w.line);
+    o.callerControlling = w.controlling;
+    return o;
+  }
+  // The door ended by itself with code 0 within kPromptMs of start.
+  static void endsPromptly(Process& p, std::chrono::steady_clock::time_point start) {
+    const auto end = p.waitExit(kWait);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(end.exited) << "signal " << end.signal << "\n" << p.sysopOutput();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_LT(ms, kPromptMs);
+  }
+
+ private:
+  const char* caller_;
+};
+
+class Hangup : public HangupCall {
+ protected:
+  Hangup() : HangupCall("Hang Upper") {}
 };
 
 TEST_P(Hangup, DoorEndsPromptlyWithCodeZero) {
   const Way& w = GetParam();
-  Options o = testsupport::bbsCall(w.line);
-  o.callerControlling = w.controlling;
-  Process p(o);
+  Process p(options(w));
   ASSERT_TRUE(p.waitCallerText(kAddQuestion, kWait)) << p.sysopOutput();
 
   const auto start = std::chrono::steady_clock::now();
@@ -64,12 +87,7 @@ TEST_P(Hangup, DoorEndsPromptlyWithCodeZero) {
     p.sendSignal(SIGHUP);
   else
     p.closeCaller();
-  const auto end = p.waitExit(kWait);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
-  ASSERT_TRUE(end.exited) << "signal " << end.signal << "\n" << p.sysopOutput();
-  EXPECT_EQ(end.code, 0);
-  EXPECT_LT(ms, kPromptMs);
+  ASSERT_NO_FATAL_FAILURE(endsPromptly(p, start));
   // The carrier-loss path, not the normal end.
   EXPECT_EQ(logText().find("Program ended"), std::string::npos) << logText();
 }
@@ -88,28 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
 // door): the door sees it as it opens the line and ends as for any lost
 // carrier, within its usual pause, before it has logged the call, built a
 // wall or created a file.
-class HangupBeforeTheStart : public testing::TestWithParam<Way> {
+class HangupBeforeTheStart : public HangupCall {
  protected:
-  testsupport::TempDir dir;
-  void SetUp() override {
-    testsupport::writePicture();
-    writeFile("DOOR.SYS", doorSys("Gone Already"));
-  }
+  HangupBeforeTheStart() : HangupCall("Gone Already") {}
 };
 
 TEST_P(HangupBeforeTheStart, EndsTheCallWithinAboutASecondWithNothingCreated) {
-  const Way& w = GetParam();
-  Options o = testsupport::bbsCall(w.line);
-  o.callerControlling = w.controlling;
+  Options o = options(GetParam());
   o.callerGoneAtStart = true;
   const auto start = std::chrono::steady_clock::now();
   Process p(o);
-  const auto end = p.waitExit(kWait);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
-  ASSERT_TRUE(end.exited) << "signal " << end.signal << "\n" << p.sysopOutput();
-  EXPECT_EQ(end.code, 0);
-  EXPECT_LT(ms, kPromptMs);
+  ASSERT_NO_FATAL_FAILURE(endsPromptly(p, start));
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     files.push_back(entry.path().filename().string());
