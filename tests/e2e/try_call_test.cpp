@@ -19,15 +19,20 @@ using testsupport::kAddQuestion;
 using testsupport::kPause;
 using testsupport::kWait;
 
-TEST(TryACall, MakeCallShowsTheSampleCallerTheWallAndTheAddQuestionOnThisTerminal) {
-  if (std::string(QUILL_MAKE).empty()) GTEST_SKIP() << "no make program found by CMake";
-  testsupport::TempDir release;
+// `make call` on a pty, the door of this build in the release folder given.
+testpty::Options makeCall(const testsupport::TempDir& release) {
   fs::create_symlink(testsupport::kDoor, release.path() / "quilbord");
   testpty::Options o;
   o.program = QUILL_MAKE;
   o.args = {"-s", "--no-print-directory", "-C", QUILL_SOURCE_DIR, "-o", "all", "call",
             "RELEASE=" + release.path().string()};
-  testpty::Process p(o);
+  return o;
+}
+
+TEST(TryACall, MakeCallShowsTheSampleCallerTheWallAndTheAddQuestionOnThisTerminal) {
+  if (std::string(QUILL_MAKE).empty()) GTEST_SKIP() << "no make program found by CMake";
+  testsupport::TempDir release;
+  testpty::Process p(makeCall(release));
   ASSERT_TRUE(p.waitSysopText(kAddQuestion, kWait)) << p.sysopOutput();
 
   // The caller's view: code page 437 with ANSI, the wall from row 1 and no
@@ -61,12 +66,7 @@ TEST(TryACall, MakeCallShowsTheSampleCallerTheWallAndTheAddQuestionOnThisTermina
 TEST(TryACall, MakeCallOnAUtf8TerminalShowsTheFrameInUtf8) {
   if (std::string(QUILL_MAKE).empty()) GTEST_SKIP() << "no make program found by CMake";
   testsupport::TempDir release;
-  fs::create_symlink(testsupport::kDoor, release.path() / "quilbord");
-  testpty::Options o;
-  o.program = QUILL_MAKE;
-  o.args = {"-s", "--no-print-directory", "-C", QUILL_SOURCE_DIR, "-o", "all", "call",
-            "RELEASE=" + release.path().string()};
-  testpty::Process p(o);
+  testpty::Process p(makeCall(release));
   ASSERT_TRUE(p.waitSysopText("\x1b[6n", kWait)) << p.sysopOutput();
   p.typeSysop("\x1b[1;2R");  // one column on: UTF-8
   ASSERT_TRUE(p.waitSysopText(kAddQuestion, kWait)) << p.sysopOutput();
