@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/callerterminal.h"
@@ -48,6 +49,15 @@ class Charsets : public testing::Test {
 };
 
 bool atQuestion(const VtScreen& s) { return s.row(18).find("Ya wanna add a line? No") != std::string::npos; }
+
+// Whether the line editor's rows show text.
+auto editorShows(std::string text) {
+  return [text = std::move(text)](const VtScreen& s) {
+    for (int r = 19; r <= 23; ++r)
+      if (s.row(r).find(text) != std::string::npos) return true;
+    return false;
+  };
+}
 
 // A cell as the PC shows it: blank for an empty cell, light grey on black
 // for the terminal's own colours (what the door's first clear leaves).
@@ -117,14 +127,7 @@ TEST_F(Charsets, ALineTypedInUtf8IsStoredInCodePage437AndShownRightToEveryCaller
     p.sendCaller("\u20ac7\r");  // the refused sign leaves the one place free
     ASSERT_TRUE(caller.waitForSent("Enter your line: ", 1, kWait));
     p.sendCaller("caf\u00e9 \u20ac\u00bd \u00fc");
-    ASSERT_TRUE(caller.waitFor(
-        [](const VtScreen& s) {
-          for (int r = 19; r <= 23; ++r)
-            if (s.row(r).find("caf\u00e9 \u00bd \u00fc") != std::string::npos) return true;
-          return false;
-        },
-        kWait))
-        << caller.screen().dump();
+    ASSERT_TRUE(caller.waitFor(editorShows("caf\u00e9 \u00bd \u00fc"), kWait)) << caller.screen().dump();
     EXPECT_EQ(p.callerOutput().find("\u20ac"), std::string::npos) << "the refused sign is not echoed";
     p.sendCaller("\r");
     ASSERT_TRUE(caller.waitForSent("want to save? ", 1, kWait));
@@ -199,14 +202,7 @@ TEST_F(Charsets, KeysTypedDuringTheQuestionAreKept) {
   Process p(bbsCall());
   p.sendCaller("Y\r5\rhi\u00e9");
   CallerTerminal caller(p, Speaks::utf8);
-  ASSERT_TRUE(caller.waitFor(
-      [](const VtScreen& s) {
-        for (int r = 19; r <= 23; ++r)
-          if (s.row(r).find("hi\u00e9") != std::string::npos) return true;
-        return false;
-      },
-      kWait))
-      << caller.screen().dump();
+  ASSERT_TRUE(caller.waitFor(editorShows("hi\u00e9"), kWait)) << caller.screen().dump();
   EXPECT_EQ(caller.screen().text(3, 1, 1), "\u2554") << "taken as the UTF-8 terminal it is";
   p.sendCaller("\r");
   ASSERT_TRUE(caller.waitForSent("want to save? ", 1, kWait));
