@@ -50,6 +50,15 @@ class Charsets : public testing::Test {
 
 bool atQuestion(const VtScreen& s) { return s.row(18).find("Ya wanna add a line? No") != std::string::npos; }
 
+// At the add question of the wall-th wall: the caller declines and leaves at
+// the pause, and the door returns to the BBS with code 0.
+void declineAndLeave(Process& p, CallerTerminal& caller, int wall) {
+  p.sendCaller("\r");
+  ASSERT_TRUE(caller.waitForSent(kPause, wall, kWait));
+  p.sendCaller(" ");
+  EXPECT_EQ(p.waitExit(kWait).code, 0);
+}
+
 // Whether the line editor's rows show text.
 auto editorShows(std::string text) {
   return [text = std::move(text)](const VtScreen& s) {
@@ -107,10 +116,7 @@ TEST_F(Charsets, AUtf8CallerSeesTheWallCellForCellAsTheSysopsScreen) {
   }
   EXPECT_EQ(differ, 0) << "caller:\n" << caller.screen().dump() << "sysop:\n" << sysop.dump();
 
-  p.sendCaller("\r");
-  ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
-  p.sendCaller(" ");
-  EXPECT_EQ(p.waitExit(kWait).code, 0);
+  ASSERT_NO_FATAL_FAILURE(declineAndLeave(p, caller, 1));
   EXPECT_EQ(attached.waitExit(kWait).code, 0) << "the call has ended";
 }
 
@@ -137,10 +143,7 @@ TEST_F(Charsets, ALineTypedInUtf8IsStoredInCodePage437AndShownRightToEveryCaller
     ASSERT_TRUE(caller.waitForSent(kAddQuestion, 2, kWait));
     ASSERT_TRUE(caller.waitForText(16, "caf\u00e9 \u00bd \u00fc", kWait)) << caller.screen().dump();
     EXPECT_EQ(caller.screen().fg(16, caller.screen().row(16).find("caf") + 1), 7) << "colour 7";
-    p.sendCaller("\r");
-    ASSERT_TRUE(caller.waitForSent(kPause, 2, kWait));
-    p.sendCaller(" ");
-    EXPECT_EQ(p.waitExit(kWait).code, 0);
+    ASSERT_NO_FATAL_FAILURE(declineAndLeave(p, caller, 2));
   }
   EXPECT_EQ(slotText(readFile("quilbord.qwb"), 6), "caf\x82 \xab \x81\x12" "Ann Caller\x14" "7");
 
@@ -151,10 +154,7 @@ TEST_F(Charsets, ALineTypedInUtf8IsStoredInCodePage437AndShownRightToEveryCaller
   EXPECT_NE(next.callerOutput().find("caf\x82 \xab \x81"), std::string::npos) << "code page 437 bytes";
   EXPECT_NE(caller.screen().row(15).find("Ann Caller Said:"), std::string::npos) << caller.screen().dump();
   EXPECT_NE(caller.screen().row(16).find("caf\u00e9 \u00bd \u00fc"), std::string::npos) << caller.screen().dump();
-  next.sendCaller("\r");
-  ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
-  next.sendCaller(" ");
-  EXPECT_EQ(next.waitExit(kWait).code, 0);
+  declineAndLeave(next, caller, 1);
 }
 
 // The same call three ways: on a line whose settings say code page 437 (so
@@ -189,10 +189,7 @@ TEST_F(Charsets, ALineSetToUtf8GetsUtf8WithoutAQuestion) {
   ASSERT_TRUE(caller.waitFor(atQuestion, kWait)) << caller.screen().dump();
   EXPECT_EQ(p.callerOutput().find("\x1b[6n"), std::string::npos);
   EXPECT_EQ(caller.screen().text(3, 1, 1), "\u2554");
-  p.sendCaller("\r");
-  ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
-  p.sendCaller(" ");
-  EXPECT_EQ(p.waitExit(kWait).code, 0);
+  declineAndLeave(p, caller, 1);
 }
 
 // Keys the caller typed before the question was even asked are kept in
@@ -210,10 +207,7 @@ TEST_F(Charsets, KeysTypedDuringTheQuestionAreKept) {
   ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
   p.sendCaller(" ");
   ASSERT_TRUE(caller.waitForSent(kAddQuestion, 2, kWait));
-  p.sendCaller("\r");
-  ASSERT_TRUE(caller.waitForSent(kPause, 2, kWait));
-  p.sendCaller(" ");
-  EXPECT_EQ(p.waitExit(kWait).code, 0);
+  ASSERT_NO_FATAL_FAILURE(declineAndLeave(p, caller, 2));
   EXPECT_EQ(slotText(readFile("quilbord.qwb"), 6), "hi\x82\x12" "Ann Caller\x14" "5");
 }
 
