@@ -25,7 +25,9 @@ using testsupport::becomes;
 using testsupport::countOf;
 using testsupport::doorOnTerminal;
 using testsupport::doorSys;
+using testsupport::faultsAtFirstWrite;
 using testsupport::kWait;
+using testsupport::nodeCallers;
 using testsupport::place;
 using testsupport::processState;
 using testsupport::Ran;
@@ -61,11 +63,6 @@ std::vector<std::string> logEntries() {
   for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
     entries.push_back(log.substr(log.find("> ", at) + 2, end - log.find("> ", at) - 2));
   return entries;
-}
-
-std::vector<std::string> faultsAtFirstWrite() {
-  return {"LD_PRELOAD=" QUILL_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", "QUILL_FAULT_FILES=quilbord.qwb",
-          "QUILL_FAULT_AT=1", "QUILL_FAULT_DO=half-then-stop"};
 }
 
 class Moderation : public testing::Test {
@@ -243,13 +240,7 @@ TEST_F(Moderation, DeletesWhileNodesSaveLoseNoneOfTheirLines) {
     const std::string what = "round " + std::to_string(round);
     fs::remove("stop");
     fs::remove("quilbord.qwb");
-    std::vector<std::unique_ptr<SavingCaller>> callers;
-    for (int i = 1; i <= kNodes; ++i) {
-      const std::string node = "node" + std::to_string(i);
-      fs::create_directories(node);
-      writeFile(node + "/DOOR.SYS", doorSys("Node " + std::to_string(i)));
-      callers.push_back(std::make_unique<SavingCaller>(node + "/DOOR.SYS"));
-    }
+    std::vector<std::unique_ptr<SavingCaller>> callers = nodeCallers(kNodes, "Node");
     for (auto& c : callers) c->reachQuestion();
     for (int i = 0; i < kNodes; ++i) callers[i]->typeLine('9', "round " + std::to_string(round) + " node " + std::to_string(i + 1));
     std::vector<std::unique_ptr<Process>> loops;

@@ -347,8 +347,7 @@ TEST_F(Show, AShowDuringASaveCaughtHalfOnTheDiskWaitsAndPrintsTheWholeNewWall) {
     place(image, (n - 1) * 128, record("old line " + std::to_string(n) + "\x12" "Old Caller\x14" "7"));
   writeFile("quilbord.qwb", image);
   writeFile("DOOR.SYS", doorSys("Half Done"));
-  SavingCaller caller("DOOR.SYS", {"LD_PRELOAD=" QUILL_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
-                             "QUILL_FAULT_FILES=quilbord.qwb", "QUILL_FAULT_AT=1", "QUILL_FAULT_DO=half-then-stop"});
+  SavingCaller caller("DOOR.SYS", testsupport::faultsAtFirstWrite());
   caller.reachQuestion();
   caller.typeLine('3', "the new line");
   caller.confirm();
@@ -378,13 +377,7 @@ TEST_F(Show, AShowDuringASaveCaughtHalfOnTheDiskWaitsAndPrintsTheWholeNewWall) {
 TEST_F(Show, DuringFiftySavesAtOnceNoShowPrintsAHalfWrittenWall) {
   constexpr int kNodes = 50;
   constexpr int kLoops = 4;
-  std::vector<std::unique_ptr<SavingCaller>> callers;
-  for (int i = 1; i <= kNodes; ++i) {
-    fs::create_directory("node" + std::to_string(i));
-    writeFile("node" + std::to_string(i) + "/DOOR.SYS", doorSys("Saver " + std::to_string(i)));
-  }
-  for (int i = 1; i <= kNodes; ++i)
-    callers.push_back(std::make_unique<SavingCaller>("node" + std::to_string(i) + "/DOOR.SYS"));
+  std::vector<std::unique_ptr<SavingCaller>> callers = testsupport::nodeCallers(kNodes, "Saver");
   for (auto& c : callers) c->reachQuestion();
   // Every node up to its save question; then all of them confirm at once.
   for (int i = 0; i < kNodes; ++i) callers[i]->typeLine(kColourKeys[i % 15], "line of saver " + std::to_string(i + 1));

@@ -1,15 +1,18 @@
 // What the end-to-end tests of the wall share: a caller of the door
-// directory driven through saves (one of several nodes at once), and the
-// look at other processes a test cannot be told of: whether one is stopped,
-// whether one waits for a record lock.
+// directory driven through saves (one of several nodes at once), a write
+// stopped halfway, and the look at other processes a test cannot be told
+// of: whether one is stopped, whether one waits for a record lock.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/doorcall.h"
+#include "support/doorsys.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
@@ -71,6 +74,28 @@ class SavingCaller {
   int walls_ = 0;
   int saves_ = 0;
 };
+
+// A caller on each of count nodes below the current directory: node1 to
+// nodeN, each with a DOOR.SYS of the caller "name N".
+inline std::vector<std::unique_ptr<SavingCaller>> nodeCallers(int count, const std::string& name) {
+  for (int i = 1; i <= count; ++i) {
+    const std::string node = "node" + std::to_string(i);
+    std::filesystem::create_directories(node);
+    writeFile(node + "/DOOR.SYS", doorSys(name + " " + std::to_string(i)));
+  }
+  std::vector<std::unique_ptr<SavingCaller>> callers;
+  for (int i = 1; i <= count; ++i)
+    callers.push_back(std::make_unique<SavingCaller>("node" + std::to_string(i) + "/DOOR.SYS"));
+  return callers;
+}
+
+// The environment under which a program's first write to quilbord.qwb puts
+// half its bytes on the disk and then stops the program (SIGSTOP), its lock
+// still held.
+inline std::vector<std::string> faultsAtFirstWrite() {
+  return {"LD_PRELOAD=" QUILL_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", "QUILL_FAULT_FILES=quilbord.qwb",
+          "QUILL_FAULT_AT=1", "QUILL_FAULT_DO=half-then-stop"};
+}
 
 // The state letter of a process ('T' when stopped), from /proc.
 inline char processState(pid_t pid) {
