@@ -50,6 +50,17 @@ class Charsets : public testing::Test {
 
 bool atQuestion(const VtScreen& s) { return s.row(18).find("Ya wanna add a line? No") != std::string::npos; }
 
+// From the line editor, the line typed, in a call's first save: the line is saved,
+// and the caller goes on past the pause to the next wall's add question.
+void saveAndGoOn(Process& p, CallerTerminal& caller) {
+  p.sendCaller("\r");
+  ASSERT_TRUE(caller.waitForSent("want to save? ", 1, kWait));
+  p.sendCaller("\r");
+  ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
+  p.sendCaller(" ");
+  ASSERT_TRUE(caller.waitForSent(kAddQuestion, 2, kWait));
+}
+
 // At the add question of the wall-th wall: the caller declines and leaves at
 // the pause, and the door returns to the BBS with code 0.
 void declineAndLeave(Process& p, CallerTerminal& caller, int wall) {
@@ -135,12 +146,7 @@ TEST_F(Charsets, ALineTypedInUtf8IsStoredInCodePage437AndShownRightToEveryCaller
     p.sendCaller("caf\u00e9 \u20ac\u00bd \u00fc");
     ASSERT_TRUE(caller.waitFor(editorShows("caf\u00e9 \u00bd \u00fc"), kWait)) << caller.screen().dump();
     EXPECT_EQ(p.callerOutput().find("\u20ac"), std::string::npos) << "the refused sign is not echoed";
-    p.sendCaller("\r");
-    ASSERT_TRUE(caller.waitForSent("want to save? ", 1, kWait));
-    p.sendCaller("\r");
-    ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
-    p.sendCaller(" ");
-    ASSERT_TRUE(caller.waitForSent(kAddQuestion, 2, kWait));
+    ASSERT_NO_FATAL_FAILURE(saveAndGoOn(p, caller));
     ASSERT_TRUE(caller.waitForText(16, "caf\u00e9 \u00bd \u00fc", kWait)) << caller.screen().dump();
     EXPECT_EQ(caller.screen().fg(16, caller.screen().row(16).find("caf") + 1), 7) << "colour 7";
     ASSERT_NO_FATAL_FAILURE(declineAndLeave(p, caller, 2));
@@ -201,12 +207,7 @@ TEST_F(Charsets, KeysTypedDuringTheQuestionAreKept) {
   CallerTerminal caller(p, Speaks::utf8);
   ASSERT_TRUE(caller.waitFor(editorShows("hi\u00e9"), kWait)) << caller.screen().dump();
   EXPECT_EQ(caller.screen().text(3, 1, 1), "\u2554") << "taken as the UTF-8 terminal it is";
-  p.sendCaller("\r");
-  ASSERT_TRUE(caller.waitForSent("want to save? ", 1, kWait));
-  p.sendCaller("\r");
-  ASSERT_TRUE(caller.waitForSent(kPause, 1, kWait));
-  p.sendCaller(" ");
-  ASSERT_TRUE(caller.waitForSent(kAddQuestion, 2, kWait));
+  ASSERT_NO_FATAL_FAILURE(saveAndGoOn(p, caller));
   ASSERT_NO_FATAL_FAILURE(declineAndLeave(p, caller, 2));
   EXPECT_EQ(slotText(readFile("quilbord.qwb"), 6), "hi\x82\x12" "Ann Caller\x14" "5");
 }
