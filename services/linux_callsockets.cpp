@@ -45,9 +45,9 @@ bool unplantableDoorProgram(pid_t pid, const struct stat& program, uid_t doorUse
   return std::strcmp(slash ? slash + 1 : target, kProgramName) == 0;
 }
 
-// Why the process serving fd is not a door of this directory; empty when it is.
-std::string proofFails(int fd, pid_t named, const struct stat& file) {
-  ucred peer{};
+// Why the process serving fd is not a door of this directory; empty when it
+// is, and then peer holds that door's credentials.
+std::string proofFails(int fd, pid_t named, const struct stat& file, ucred& peer) {
   socklen_t size = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
     return "its server gives no process";
@@ -165,13 +165,11 @@ CallSocket reachCallSocket(const std::string& name) {
     case Reached::otherKind: return notACall("a socket of another kind");
     case Reached::failed: return notACall("a socket that cannot be reached");
   }
-  if (std::string why = proofFails(fd, named, file); !why.empty()) {
+  ucred peer{};
+  if (std::string why = proofFails(fd, named, file, peer); !why.empty()) {
     ::close(fd);  // nothing was written to it
     return notACall(why);
   }
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size);
   s.kind = CallSocket::Kind::door;
   s.fd = fd;
   s.pid = peer.pid;

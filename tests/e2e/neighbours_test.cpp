@@ -266,6 +266,27 @@ class Neighbours : public testing::Test {
     return std::make_unique<Process>(o);
   }
 
+  // What a planted server must get from the sysop's commands: a clean list
+  // naming it as not a call (with why), an attach refused without a byte of
+  // its drawing, and not one request written to it.
+  static void expectPlantedGetsNothing(const PlantedServer& planted, const std::string& listed) {
+    const auto [list, code] = command({"--calls"});
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(hasControlBytes(list)) << list;
+    EXPECT_NE(list.find("No calls in this door directory."), std::string::npos) << list;
+    EXPECT_NE(list.find(listed), std::string::npos) << list;
+
+    auto sysop = attach({std::to_string(planted.pid())});
+    const auto end = sysop->waitExit(kWait);
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(sysop->sysopOutput().find('\x1b'), std::string::npos) << sysop->sysopOutput();
+    EXPECT_EQ(sysop->sysopOutput().find("Password"), std::string::npos);
+    EXPECT_TRUE(sysop->terminalRestored());
+
+    EXPECT_FALSE(fs::exists("planted.log")) << testsupport::readFile("planted.log");
+  }
+
   // The door directory as a BBS's user owns it, for tests run as root.
   void ownedBy(uid_t user) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -283,23 +304,8 @@ TEST_F(Neighbours, APlantedServerOfTheDoorsUserIsNeverWrittenToNorLentATerminal)
   ownedBy(kBbsUser);
   PlantedServer planted(kBbsUser, dir.path());
 
-  const auto [list, code] = command({"--calls"});
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(hasControlBytes(list)) << list;
-  EXPECT_NE(list.find("No calls in this door directory."), std::string::npos) << list;
-  EXPECT_NE(list.find(planted.socketName() + ": not a call: served by a program that is not the door"),
-            std::string::npos)
-      << list;
-
-  auto sysop = attach({std::to_string(planted.pid())});
-  const auto end = sysop->waitExit(kWait);
-  ASSERT_TRUE(end.exited);
-  EXPECT_EQ(end.code, 1);
-  EXPECT_EQ(sysop->sysopOutput().find('\x1b'), std::string::npos) << sysop->sysopOutput();
-  EXPECT_EQ(sysop->sysopOutput().find("Password"), std::string::npos);
-  EXPECT_TRUE(sysop->terminalRestored());
-
-  EXPECT_FALSE(fs::exists("planted.log")) << testsupport::readFile("planted.log");
+  ASSERT_NO_FATAL_FAILURE(expectPlantedGetsNothing(
+      planted, planted.socketName() + ": not a call: served by a program that is not the door"));
   EXPECT_TRUE(fs::exists(planted.socketName())) << "a socket someone listens on is not stale";
 }
 
@@ -312,24 +318,9 @@ TEST_F(Neighbours, AServerThatListensAndThenBecomesADoorIsNeverWrittenToNorLentA
   ownedBy(kBbsUser);
   PlantedServer planted(kBbsUser, dir.path(), true);
 
-  const auto [list, code] = command({"--calls"});
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(hasControlBytes(list)) << list;
-  EXPECT_NE(list.find("No calls in this door directory."), std::string::npos) << list;
-  EXPECT_NE(list.find(planted.socketName() + ": not a call: answered by process " +
-                      std::to_string(planted.accepter()) + ", not the one its name gives"),
-            std::string::npos)
-      << list;
-
-  auto sysop = attach({std::to_string(planted.pid())});
-  const auto end = sysop->waitExit(kWait);
-  ASSERT_TRUE(end.exited);
-  EXPECT_EQ(end.code, 1);
-  EXPECT_EQ(sysop->sysopOutput().find('\x1b'), std::string::npos) << sysop->sysopOutput();
-  EXPECT_EQ(sysop->sysopOutput().find("Password"), std::string::npos);
-  EXPECT_TRUE(sysop->terminalRestored());
-
-  EXPECT_FALSE(fs::exists("planted.log")) << testsupport::readFile("planted.log");
+  ASSERT_NO_FATAL_FAILURE(expectPlantedGetsNothing(
+      planted, planted.socketName() + ": not a call: answered by process " +
+                   std::to_string(planted.accepter()) + ", not the one its name gives"));
 }
 
 // Files named like a call's socket that are not sockets, a link to another
