@@ -54,37 +54,6 @@ int16_t byteKeyCode(uint8_t ascii) {
   }
 }
 
-// The Alt scan code of an ASCII key (letters of either case, digits, - = and
-// the punctuation of the main block); 0 when Alt with it gives nothing.
-int16_t altScanCode(uint8_t ascii) {
-  static constexpr const char* kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int16_t kFirst[] = {16, 30, 44};
-  uint8_t c = ascii;
-  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-  for (int r = 0; r < 3; ++r)
-    for (int i = 0; kRows[r][i]; ++i)
-      if (kRows[r][i] == c) return static_cast<int16_t>(kFirst[r] + i);
-  if (c >= '1' && c <= '9') return static_cast<int16_t>(120 + (c - '1'));
-  switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case 8: case 0x7F: return 14;  // Backspace
-    case 9: return 165;            // Tab
-    case 13: return 28;            // Enter
-    default: return 0;
-  }
-}
-
 constexpr bool altModifier(uint8_t modifiers) { return (modifiers & (2 | 8)) != 0; }
 
 // Alt with an ASCII key: its Alt scan code, or no key.

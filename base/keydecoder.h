@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "base/ascii.h"
+
 namespace base {
 
 // The keys a terminal sends as sequences.
@@ -54,6 +56,38 @@ int pcKeys(const KeyInput& input, Key out[2]);
 // What quconf shares of that meaning: the scan code of a special key with
 // xterm's modifier bits.
 int16_t scanCode(SpecialKey key, uint8_t modifiers);
+
+// The Alt scan code of an ASCII key (letters of either case, digits, - = and
+// the punctuation of the main block); 0 when Alt with it gives nothing. The
+// door's Alt keys read as minus this code, its hot keys among them.
+constexpr int16_t altScanCode(uint8_t ascii) {
+  constexpr const char* kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr int16_t kFirst[] = {16, 30, 44};
+  uint8_t c = ascii;
+  c = static_cast<uint8_t>(lowerCase(static_cast<char>(c)));
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; kRows[r][i]; ++i)
+      if (kRows[r][i] == c) return static_cast<int16_t>(kFirst[r] + i);
+  if (c >= '1' && c <= '9') return static_cast<int16_t>(120 + (c - '1'));
+  switch (c) {
+    case '0': return 129;
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    case 8: case 0x7F: return 14;  // Backspace
+    case 9: return 165;            // Tab
+    case 13: return 28;            // Enter
+    default: return 0;
+  }
+}
 
 constexpr size_t kKeyBuffer = 32;      // keys decoded but not yet read
 constexpr size_t kSequenceLimit = 16;  // parameter bytes kept of one control sequence

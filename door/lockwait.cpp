@@ -18,7 +18,7 @@ class CallLockWait final : public base::LockWait {
     const int32_t now = services::TICKCOUNT();
     if (last_ < 0) last_ = now;
     int32_t step = now - last_;
-    if (step < 0) step += termlib::kTicksPerDay;
+    if (step < 0) step += termlib::kClockDayTicks;
     last_ = now;
     ticks_ += step;
     return ticks_ * 10'000 / 182;

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "door/callstate.h"
@@ -60,11 +60,7 @@ void tellTheRest(const CallList& list) {
 
 bool answersTo(const CallSummary& c, const std::string& id) {
   if (std::to_string(c.pid) == id) return true;
-  if (c.id.size() != id.size()) return false;
-  for (size_t i = 0; i < id.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(c.id[i])) != std::toupper(static_cast<unsigned char>(id[i])))
-      return false;
-  return true;
+  return base::upperCased(c.id) == base::upperCased(id);
 }
 
 int attachOutcome(AttachEnd end) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/number.h"
@@ -36,7 +37,7 @@ using termlib::CURSORTO;
 using termlib::SENDLINE;
 using termlib::SENDTEXT;
 using termlib::SETCOLOR;
-using termlib::upperCased;
+using base::upperCased;
 using base::visibleText;
 
 constexpr char kCtrlZ = 26;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/ascii.h"
+
 #include "config/config.h"
 #include "editor/console.h"
 #include "editor/fieldinput.h"
@@ -69,10 +71,7 @@ std::string readChoice() {
   setForeground(kLightRed);
   std::string answer;
   FIELDINPUT(1, answer, kChoiceFill);
-  for (char& c : answer) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return answer;
+  return base::upperCased(answer);
 }
 
 void editSetting(int record) {

@@ -7,7 +7,6 @@
 
 namespace services::linuxmachine {
 
-constexpr int32_t kTicksPerDay = 1'573'040;  // the BIOS count wraps here
 constexpr int64_t kNanosPerDay = 86'400'000'000'000;
 
 // The tick count starts from the time of day when the door started and

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "base/ascii.h"
 #include "base/fatal.h"
 #include "base/recordfile.h"
 
@@ -19,15 +20,7 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-bool sameLetters(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
-}
+bool sameLetters(const std::string& a, const char* upper) { return base::upperCased(a) == upper; }
 
 // Calls line(name, value) for every line of the form NAME=value, both trimmed.
 template <typename Line>

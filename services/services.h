@@ -57,6 +57,8 @@ int16_t KBDNOALT();               // -1 no Alt held, 0 while one is
 int16_t KBDREAD();                // 0 none, char code 1..255, or -scan code
 void KBDWAITING(int16_t& waiting);  // -1 when a key waits, else 0
 int32_t TICKCOUNT();              // BIOS ticks since local midnight
+// The BIOS count wraps to 0 here: 1,193,180 / 65,536 ticks a second for 86,400 seconds.
+constexpr int32_t kTicksPerDay = 1'573'040;
 void TICKDELAY(int16_t n);        // waits |n| tick changes
 int16_t VIDEOTYPE();
 void VIDEOSEGMENT(uint16_t segment);

@@ -24,7 +24,7 @@ CallerInput& input() { return lib.callerInput; }
 
 int32_t ticksSince(int32_t tick) {
   int32_t elapsed = services::TICKCOUNT() - tick;
-  if (elapsed < 0) elapsed += kTicksPerDay;  // the counter passed midnight
+  if (elapsed < 0) elapsed += kClockDayTicks;  // the counter passed midnight
   return elapsed;
 }
 

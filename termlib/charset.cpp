@@ -34,7 +34,7 @@ constexpr int32_t kLateAnswerTicks = 182;
 
 int32_t ticksSince(int32_t tick) {
   int32_t elapsed = services::TICKCOUNT() - tick;
-  if (elapsed < 0) elapsed += kTicksPerDay;
+  if (elapsed < 0) elapsed += kClockDayTicks;
   return elapsed;
 }
 

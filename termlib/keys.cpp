@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/keydecoder.h"
 #include "services/services.h"
 #include "termlib/callerinput.h"
 #include "termlib/chat.h"
@@ -24,21 +25,10 @@ constexpr int32_t kTicksPerUnit = 18;          // the idle timer counts 18 ticks
 // A day in idle units, rounded (87,390.67 to 87,391): truncated, a wait
 // across midnight would come out 20 ticks short of the clock's real day
 // instead of within the 8 by which the day length differs from it.
-constexpr int32_t kUnitsPerDay = (kTicksPerDay + kTicksPerUnit / 2) / kTicksPerUnit;
+constexpr int32_t kUnitsPerDay = (kClockDayTicks + kTicksPerUnit / 2) / kTicksPerUnit;
 constexpr int32_t kTicksPerAdjustment = 1'080; // what Alt-minus and Alt-= move the clock by
 constexpr int32_t kWarningLead = 30;           // the warning comes this many units before the end
 constexpr int16_t kHangupPause = 54;           // ticks between the notice and the hang-up
-
-// Hot-key numbers: minus the scan code of the Alt combination.
-enum HotKey : int16_t {
-  kAltR = -19,
-  kAltH = -35,
-  kAltJ = -36,
-  kAltX = -45,
-  kAltC = -46,
-  kAltMinus = -130,
-  kAltEquals = -131,
-};
 
 int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
 
@@ -61,39 +51,62 @@ void giveMinute() {
   lib.timeLimit = lib.timeLimit > kMost - rest ? kMost : lib.timeLimit + rest;
 }
 
-// The sysop's hot keys: what each does and when it is allowed. Any other key
-// read while Alt is held falls through and is dropped.
-void runHotKey(int16_t key) {
-  switch (key) {
-    case kAltR:  // back to the BBS
-    case kAltX:
-      if (lib.param[kitparam::exitKeys] == 1) DOOREXIT();
-      break;
-    case kAltH:  // hang up, then back to the BBS
-      HANGUP();
-      DOOREXIT();
-    case kAltJ:  // the sysop's command shell; the idle timer keeps running
-      sysopShell();
-      break;
-    case kAltMinus:  // the caller loses a minute
-      if (timeKeysAllowed()) {
-        lib.idleStart = unitsNow();
-        lib.callStartTick -= kTicksPerAdjustment;
-      }
-      break;
-    case kAltEquals:  // the caller gains a minute
-      if (timeKeysAllowed()) {
-        RESETIDLE();
-        giveMinute();
-      }
-      break;
-    case kAltC:  // chat, unless one is already running
-      RESETIDLE();
-      if (!lib.chatRunning) SYSOPCHAT();
-      break;
-    default:
-      break;
+// ---- the sysop's hot keys; each action checks whether it is allowed now ----
+
+void backToBbs() {  // Alt-R and Alt-X
+  if (lib.param[kitparam::exitKeys] == 1) DOOREXIT();
+}
+
+[[noreturn]] void hangUpAndExit() {
+  HANGUP();
+  DOOREXIT();
+}
+
+void loseMinute() {  // the caller loses a minute
+  if (timeKeysAllowed()) {
+    lib.idleStart = unitsNow();
+    lib.callStartTick -= kTicksPerAdjustment;
   }
+}
+
+void gainMinute() {  // the caller gains one
+  if (timeKeysAllowed()) {
+    RESETIDLE();
+    giveMinute();
+  }
+}
+
+void chatUnlessRunning() {
+  RESETIDLE();
+  if (!lib.chatRunning) SYSOPCHAT();
+}
+
+struct HotKey {
+  int16_t code;  // as the keyboard reads it: minus the Alt combination's scan code
+  void (*run)();
+};
+
+constexpr HotKey hotKey(char key, void (*run)()) {
+  return {static_cast<int16_t>(-base::altScanCode(static_cast<uint8_t>(key))), run};
+}
+
+constexpr HotKey kHotKeys[] = {
+    hotKey('r', backToBbs),
+    hotKey('x', backToBbs),
+    hotKey('h', hangUpAndExit),
+    hotKey('j', sysopShell),  // the idle timer keeps running
+    hotKey('-', loseMinute),
+    hotKey('=', gainMinute),
+    hotKey('c', chatUnlessRunning),
+};
+
+// Any other key read while Alt is held is dropped.
+void runHotKey(int16_t code) {
+  for (const HotKey& key : kHotKeys)
+    if (key.code == code) {
+      key.run();
+      return;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/ascii.h"
+
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
 #include "termlib/keys.h"
@@ -53,7 +55,7 @@ void INPUTLINE(const std::string& prompt, std::string& result, int16_t foregroun
   for (;;) {
     IDLEWAIT();
     std::string key = WAITKEY();
-    if (upper) key = upperCased(std::move(key));
+    if (upper) key = base::upperCased(std::move(key));
     const unsigned char c = static_cast<unsigned char>(key[0]);
     switch (lineAction(c)) {
       case LineAction::Ignore:

@@ -75,7 +75,7 @@ void redraw() {
 
 int32_t elapsedTicks() {
   int32_t now = services::TICKCOUNT();
-  if (now < lib.callStartTick) now += kTicksPerDay;  // the counter passed midnight
+  if (now < lib.callStartTick) now += kClockDayTicks;  // the counter passed midnight
   return now - lib.callStartTick;
 }
 

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "services/services.h"
+
 namespace termlib {
 
-// The caller's clock counts 1,092 ticks to the minute and a day of 1,573,032
-// ticks (a little short of the BIOS counter's own day) wherever it keeps time.
+// The caller's clock counts 1,092 ticks to the minute and takes a day as 8
+// ticks short of the BIOS counter's own wherever it keeps time across midnight.
 constexpr int32_t kTicksPerMinute = 1'092;
-constexpr int32_t kTicksPerDay = 1'573'032;
+constexpr int32_t kClockDayTicks = services::kTicksPerDay - 8;
 
 void STATUSUPDATE(int16_t mode);   // 0 tick, 1 redraw
 void CLEARSTATUS();

@@ -4,12 +4,6 @@ namespace termlib {
 
 std::string NUMTEXT(int16_t n) { return std::to_string(static_cast<int>(n)); }
 
-std::string upperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 void SPLITTEXT(const std::string& text, std::vector<std::string>& elements, int16_t& count,
                const std::string& delimiter) {
   const int16_t room = count > 0 ? count : 0;

@@ -9,9 +9,6 @@ namespace termlib {
 // Decimal text, "-" before negative numbers, no blanks.
 std::string NUMTEXT(int16_t n);
 
-// The text with the letters a-z made capitals; every other byte as it was.
-std::string upperCased(std::string text);
-
 // Splits text at delimiter into elements[1], elements[2], ... (elements[0] is
 // unused; the vector grows as needed). count: in, the most elements to fill;
 // out, the number filled. Elements past the count are left unchanged.

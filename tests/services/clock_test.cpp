@@ -6,7 +6,7 @@
 
 namespace {
 
-using services::linuxmachine::kTicksPerDay;
+using services::kTicksPerDay;
 using services::linuxmachine::msToNextTick;
 using services::linuxmachine::ticksAfter;
 using services::linuxmachine::ticksAt;

@@ -74,7 +74,7 @@ TEST_F(ScriptedServices, ScriptedInputArrivesOnTime) {
 }
 
 TEST_F(ScriptedServices, TickCountWrapsAtMidnight) {
-  scripted::setTicks(1'573'040 - 5);
+  scripted::setTicks(services::kTicksPerDay - 5);
   scripted::advance(10);
   EXPECT_EQ(TICKCOUNT(), 5);
 }

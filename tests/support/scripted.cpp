@@ -10,8 +10,6 @@ namespace services::scripted {
 
 namespace {
 
-constexpr int32_t kBiosDay = 1'573'040;  // the BIOS counter wraps here at midnight
-
 struct ScriptedKey {
   int16_t code;
   bool alt;
@@ -151,7 +149,7 @@ class ScriptedMachine final : public Machine {
     return !keyboard.empty() && keyboard.front().alt;
   }
 
-  int32_t ticks() override { return static_cast<int32_t>(clock % kBiosDay); }
+  int32_t ticks() override { return static_cast<int32_t>(clock % kTicksPerDay); }
   void delayTicks(int n) override { tick(n); }
   DateTime localTime() override { return when; }
   void release() override {

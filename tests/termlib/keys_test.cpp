@@ -133,7 +133,6 @@ TEST_F(Keys, EveryWaitStartsItsOwnInactivityCount) {
 
 // The BIOS counter restarts at midnight; the wait must measure the real time.
 TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
-  constexpr int32_t kBiosDay = 1'573'040;
   // A day is 87,391 units (rounded): a truncated 87,390 would read the
   // wait a unit short and miss the warning after 91 and a half units.
   const struct {
@@ -142,12 +141,12 @@ TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
   } cases[] = {{80 * kUnit, false}, {91 * kUnit + 9, true}, {100 * kUnit, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyAfterTicks);
-    scripted::install(kBiosDay - 40 * kUnit);
+    scripted::install(services::kTicksPerDay - 40 * kUnit);
     start();
     const int32_t begin = scripted::now();
     scripted::callerBytes("k", begin + c.keyAfterTicks);
     EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
-    EXPECT_LT(scripted::now() % kBiosDay, 70 * kUnit);  // the key came after midnight
+    EXPECT_LT(scripted::now() % services::kTicksPerDay, 70 * kUnit);  // the key came after midnight
     EXPECT_EQ(contains(scripted::sent(), messages[kitmessage::inactivityWarning]), c.warned);
   }
 }
@@ -278,8 +277,7 @@ TEST_F(Keys, AMinuteGivenEarlyInTheCallDoesNotEndIt) {
 
 // A call begun just before midnight: the start may move past the day's last tick.
 TEST_F(Keys, AMinuteGivenAcrossMidnightKeepsTheRealTimeUsed) {
-  constexpr int32_t kBiosDay = 1'573'040;
-  scripted::install(kBiosDay - 100);
+  scripted::install(services::kTicksPerDay - 100);
   start();
   scripted::advance(400);  // 300 ticks after midnight, in the call's first minute
   const int32_t before = ticksLeft();

@@ -125,7 +125,7 @@ TEST_F(Status, ACallAcrossMidnightKeepsItsMinutes) {
   scripted::install(1'561'560);  // 23:50
   start();
   scripted::advance(20 * kMinute);  // past midnight: the BIOS count starts again
-  ASSERT_LT(scripted::now() % 1'573'040, 1'561'560);
+  ASSERT_LT(scripted::now() % services::kTicksPerDay, 1'561'560);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(timeField(), " 10 min.");
   scripted::advance(9 * kMinute);
