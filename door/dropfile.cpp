@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/number.h"
@@ -159,7 +161,7 @@ std::string trimPadding(std::string s) {
   return s;
 }
 
-// --- The nine types ----------------------------------------------------------
+// --- The types' readers -----------------------------------------------------
 
 void readDorinfo(const Lines& l) {
   if (l.has(1)) call.BBSNAME = l[1];
@@ -255,7 +257,7 @@ std::string door32Emulation(int64_t code) {
 // WWIV writes the time left on line 9 in seconds, not minutes; its line 4
 // is "WWIV" and the version.
 bool writtenByWwiv(const std::string& software) {
-  const std::string upper = termlib::upperCased(software);
+  const std::string upper = base::upperCased(software);
   return upper.compare(0, 4, "WWIV") == 0 && (upper.size() == 4 || upper[4] == ' ');
 }
 
@@ -295,33 +297,7 @@ void readPcboard(const std::string& block) {
   if (auto f = field(125, 1)) call.COMPORT = *f;
 }
 
-struct TextType {
-  size_t lines;  // lines read
-  void (*read)(const Lines&);
-};
-
-// Types 1 to 6, 8 and 9; type 7 is the binary PCBOARD.SYS.
-TextType textType(int16_t type) {
-  switch (type) {
-    case 1: return {12, readDorinfo};
-    case 2: return {20, readDoorSys};
-    case 3: return {9, readInfoBbs};
-    case 4: return {29, readCallinfo};
-    case 5: return {11, readSfdoors};
-    case 6: return {32, readChainTxt};
-    case 8: return {1, readDobbsBat};
-    case kDoor32Type: return {11, readDoor32};
-    default: return {0, nullptr};
-  }
-}
-
-void readDropFile(int16_t type, const std::string& path) {
-  if (type == 7) {
-    readPcboard(readBytes(path, kPcboardBytes));
-  } else {
-    const TextType t = textType(type);
-    t.read(splitLines(readBytes(path, kMostBytes), t.lines));
-  }
+void cleanNames() {
   // The name is stored in the record and shown to later callers; a control
   // byte in it would reach their terminals as the start of an escape code.
   call.USERNAME = base::visibleText(call.USERNAME);
@@ -329,7 +305,49 @@ void readDropFile(int16_t type, const std::string& path) {
   call.BBSNAME = base::visibleText(call.BBSNAME);
 }
 
+// --- The types ---------------------------------------------------------------
+
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+bool endsWith(const std::string& s, const char* part) {
+  const size_t n = std::char_traits<char>::length(part);
+  return s.size() >= n && s.compare(s.size() - n, n, part) == 0;
+}
+
+// A text type: its first `kLines` lines to its reader.
+template <size_t kLines, void (*readLines)(const Lines&)>
+void readText(const std::string& data) {
+  readLines(splitLines(data, kLines));
+}
+
+// In the order their names are tested: where more than one fits, the last counts.
+constexpr DropFileType kTypes[] = {
+    {1, "DORINFO1.DEF", [](const std::string& p) { return contains(p, "DORINFO"); }, kMostBytes,
+     readText<12, readDorinfo>},
+    {2, "DOOR.SYS", [](const std::string& p) { return contains(p, "DOOR.SYS"); }, kMostBytes,
+     readText<20, readDoorSys>},
+    {3, "INFO.BBS", [](const std::string& p) { return endsWith(p, "INFO.BBS"); }, kMostBytes,
+     readText<9, readInfoBbs>},
+    {4, "CALLINFO.BBS", [](const std::string& p) { return contains(p, "CALLINF"); }, kMostBytes,
+     readText<29, readCallinfo>},
+    {5, "SFDOORS.DAT", [](const std::string& p) { return contains(p, "SF") && contains(p, ".DAT"); },
+     kMostBytes, readText<11, readSfdoors>},
+    {6, "CHAIN.TXT", [](const std::string& p) { return contains(p, "CHAIN.TXT"); }, kMostBytes,
+     readText<32, readChainTxt>},
+    {7, "PCBOARD.SYS", [](const std::string& p) { return contains(p, "PCBOARD"); }, kPcboardBytes,
+     readPcboard},
+    {8, "DOBBS.BAT", [](const std::string& p) { return contains(p, "DOBBS.BAT"); }, kMostBytes,
+     readText<1, readDobbsBat>},
+    {kDoor32Type, "DOOR32.SYS", [](const std::string& p) { return contains(p, "DOOR32.SYS"); },
+     kMostBytes, readText<11, readDoor32>},
+};
+
+const DropFileType* typeNamed(const std::string& upperPath) {
+  const DropFileType* found = nullptr;
+  for (const DropFileType& type : kTypes)
+    if (type.named(upperPath)) found = &type;
+  return found;
+}
 
 // The sysop's switch: "/LOCAL" as a word of its own. Linux paths are written
 // with forward slashes, so a path through a directory such as /usr/local must
@@ -369,19 +387,11 @@ std::string commandLineOf(const std::vector<std::string>& arguments) {
 
 int16_t FEXIST(const std::string& path) { return findOneFile(path) ? 1 : 0; }
 
+std::span<const DropFileType> dropFileTypes() { return kTypes; }
+
 int16_t dropTypeOf(const std::string& path) {
-  // Every test that fits overrides the ones before it.
-  int16_t type = -1;
-  if (contains(path, "DORINFO")) type = 1;
-  if (contains(path, "DOOR.SYS")) type = 2;
-  if (path.size() >= 8 && path.compare(path.size() - 8, 8, "INFO.BBS") == 0) type = 3;
-  if (contains(path, "CALLINF")) type = 4;
-  if (contains(path, "SF") && contains(path, ".DAT")) type = 5;
-  if (contains(path, "CHAIN.TXT")) type = 6;
-  if (contains(path, "PCBOARD")) type = 7;
-  if (contains(path, "DOBBS.BAT")) type = 8;
-  if (contains(path, "DOOR32.SYS")) type = kDoor32Type;
-  return type;
+  const DropFileType* type = typeNamed(path);
+  return type ? type->number : -1;
 }
 
 services::HandedLine handedLine() {
@@ -392,7 +402,7 @@ services::HandedLine handedLine() {
   // writes it for every caller, with the caller's raw telnet socket on line 2.
   line.socketOnly = call.commType == 0;
   line.telnet = (call.commType == 2 || call.commType == 0) &&
-                !contains(termlib::upperCased(call.bbsSoftware), "SYNCHRONET");
+                !contains(base::upperCased(call.bbsSoftware), "SYNCHRONET");
   return line;
 }
 
@@ -401,7 +411,7 @@ void READDROPFILE() {
   // the path as given: Linux file names are case-sensitive.
   const size_t first = call.commandLine.find_first_not_of(' ');
   const std::string given = first == std::string::npos ? "" : call.commandLine.substr(first);
-  call.DROPPATH = termlib::upperCased(given);
+  call.DROPPATH = base::upperCased(given);
   call.DROPTYPE = -1;
   call.DROPREAD = 0;
 
@@ -411,9 +421,11 @@ void READDROPFILE() {
   }
 
   if (const auto file = findOneFile(given)) {
-    call.DROPTYPE = dropTypeOf(call.DROPPATH);
-    if (call.DROPTYPE >= 1 && call.DROPTYPE <= kDoor32Type) {
-      readDropFile(call.DROPTYPE, *file);
+    const DropFileType* type = typeNamed(call.DROPPATH);
+    if (type) {
+      call.DROPTYPE = type->number;
+      type->read(readBytes(*file, type->bytes));
+      cleanNames();
       call.DROPREAD = 1;
     }
   }

@@ -1,7 +1,9 @@
 // The command line and the drop file the BBS wrote: which type it is, and the
 // fields the door takes from it into the call state.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,19 @@ int16_t FEXIST(const std::string& path);
 // The type of a DOOR32.SYS, the one drop file that can hand a line over.
 constexpr int16_t kDoor32Type = 9;
 
-// The drop-file type of an upper-cased path: 1..9, or -1 when none fits.
+// A kind of drop file the door reads: how its name is known and how it is read.
+struct DropFileType {
+  int16_t number;                             // the call state's DROPTYPE
+  const char* name;                           // the name BBS software gives it
+  bool (*named)(const std::string& upperPath);  // whether an upper-cased path names this type
+  size_t bytes;                               // read from the file's start at the most
+  void (*read)(const std::string& data);      // fills the call state from those bytes
+};
+
+// Every type, in the order their names are tested.
+std::span<const DropFileType> dropFileTypes();
+
+// The drop-file type of an upper-cased path, or -1 when none fits.
 int16_t dropTypeOf(const std::string& path);
 
 // The caller's line a DOOR32.SYS names, for the services: its descriptor,

@@ -18,12 +18,6 @@ namespace {
 
 using fuzzsupport::broken;
 
-// One name of each type, by type number; a type added to the reader is added here.
-constexpr const char* kNames[] = {"DORINFO1.DEF", "DOOR.SYS",    "INFO.BBS",  "CALLINFO.BBS", "SFDOORS.DAT",
-                                  "CHAIN.TXT",    "PCBOARD.SYS", "DOBBS.BAT", "DOOR32.SYS"};
-constexpr int16_t kTypes = sizeof kNames / sizeof kNames[0];
-static_assert(kTypes == door::kDoor32Type, "every type the reader knows");
-
 void check(bool ok, const std::string& what) {
   if (!ok) broken("dropfile", what);
 }
@@ -33,8 +27,10 @@ void check(bool ok, const std::string& what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const fuzzsupport::InDoorDirectory inside;
-  const int16_t type = static_cast<int16_t>(1 + data[0] % kTypes);
-  const char* name = kNames[type - 1];
+  const auto types = door::dropFileTypes();
+  const door::DropFileType& picked = types[data[0] % types.size()];
+  const int16_t type = picked.number;
+  const char* name = picked.name;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzzsupport::writeFile(name, bytes);
 
