@@ -1,7 +1,6 @@
 #include "services/linux_handover.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,19 +18,6 @@ void sayNotALine(int fd) {
                            " the caller is taken on standard input and output\n";
   ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
   (void)ignored;  // standard error is the BBS's log: nothing to do if it is gone
-}
-
-// A serial line the BBS opened: raw in the data format and flow control asked
-// for, the carrier from its modem lines when it has them.
-void setUpSerial(CallerLine& line, int fd, const LineSettings& settings) {
-  line.serial = true;
-  termios t{};
-  if (tcgetattr(fd, &t) == 0) {
-    makeSerial(t, settings, settings.speed);
-    tcsetattr(fd, TCSANOW, &t);
-  }
-  int bits = 0;
-  line.watchCarrierDetect = ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
 }  // namespace
@@ -63,7 +49,8 @@ void openHanded(CallerLine& line, const HandedDescriptor& handed, const LineSett
     line.telnetFilter.emplace();
     line.doubleIac = true;
   }
-  if (handed.kind == Kind::terminal && handed.line.serial) setUpSerial(line, fd, settings);
+  // A serial line the BBS opened.
+  if (handed.kind == Kind::terminal && handed.line.serial) line.setUpSerial(settings, settings.speed, true);
 }
 
 }  // namespace services::linuxmachine

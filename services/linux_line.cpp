@@ -84,12 +84,18 @@ ssize_t writeSome(const Endpoint& e, const char* bytes, size_t n) {
   return -1;
 }
 
-// Saves a terminal's settings for close() and applies the change to them.
-template <typename Change>
-bool saveAndSet(int fd, SavedTerminal& saved, Change change) {
+// Saves a terminal's settings for close().
+bool save(int fd, SavedTerminal& saved) {
   if (!isatty(fd) || tcgetattr(fd, &saved.settings) != 0) return false;
   saved.fd = fd;
   saved.valid = true;
+  return true;
+}
+
+// Saves a terminal's settings for close() and applies the change to them.
+template <typename Change>
+bool saveAndSet(int fd, SavedTerminal& saved, Change change) {
+  if (!save(fd, saved)) return false;
   termios t = saved.settings;
   change(t);
   tcsetattr(fd, TCSANOW, &t);
@@ -188,20 +194,29 @@ void CallerLine::openDevice(const PortMapping& mapping, const LineSettings& sett
   in.mode = Endpoint::Mode::nonblocking;
   out = in;
   out.owned = false;  // one descriptor, closed once
-  serial = true;
   dead = false;
   head = count = 0;
-  const int32_t speed = settings.speed != 0 ? settings.speed : mapping.speed;
-  if (saveAndSet(fd, savedIn, [&](termios& t) { makeSerial(t, settings, speed); })) {
+  if (save(fd, savedIn)) {
     // Back to the settings found at the end, but never a hang-up on the close.
     savedIn.settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
     rememberForEmergency(kLineSlot, fd, &savedIn.settings, nullptr);
   }
-  int bits = 0;
-  watchCarrierDetect = !mapping.ignoreCarrier && ioctl(fd, TIOCMGET, &bits) == 0;
+  setUpSerial(settings, settings.speed != 0 ? settings.speed : mapping.speed, !mapping.ignoreCarrier);
   int raise = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &raise);  // a device without modem lines just refuses
   open = true;
+}
+
+void CallerLine::setUpSerial(const LineSettings& settings, int32_t speed, bool watchCarrier) {
+  serial = true;
+  const int fd = in.original;
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    makeSerial(t, settings, speed);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  int bits = 0;
+  watchCarrierDetect = watchCarrier && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
 void CallerLine::close() {

@@ -72,6 +72,10 @@ struct CallerLine {
   // speed when one is given, DTR and RTS raised. A device that cannot be
   // opened is a fatal error.
   void openDevice(const PortMapping& mapping, const LineSettings& settings);
+  // The open line's terminal made a serial line: raw in the data format and
+  // flow control asked for, at the speed when it is not 0; its carrier read
+  // from its modem lines when it has them and watchCarrier allows.
+  void setUpSerial(const LineSettings& settings, int32_t speed, bool watchCarrier);
   void close();  // puts the line back as it was; safe to repeat
 
   void pump();     // takes whatever has arrived into the ring, as far as it has room

@@ -320,9 +320,7 @@ void presentScreen() {
     view.valid = false;
   }
   const uint8_t* video = videoMemory();
-  if (view.valid && view.shown.cursorRow == cursorRow() && view.shown.cursorColumn == cursorColumn() &&
-      view.shown.cursorShown == cursorShown() && std::memcmp(view.shown.cells, video, kVideoBytes) == 0)
-    return;  // the common case: called after every text, nothing new on the screen
+  if (showsAlready(view, video, cursorRow(), cursorColumn(), cursorShown())) return;
   Frame& next = state.next;
   std::memcpy(next.cells, video, kVideoBytes);
   next.cursorRow = cursorRow();

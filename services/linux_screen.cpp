@@ -23,17 +23,11 @@ void moveTo(TerminalView& view, int row, int column, std::string& out) {
   view.atColumn = column;
 }
 
-bool sameCells(const Frame& a, const Frame& b) {
-  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
-}
-
 }  // namespace
 
 void drawFrame(TerminalView& view, const Frame& next, std::string& out) {
+  if (showsAlready(view, next.cells, next.cursorRow, next.cursorColumn, next.cursorShown)) return;
   const bool full = !view.valid;
-  if (!full && sameCells(view.shown, next) && view.shown.cursorRow == next.cursorRow &&
-      view.shown.cursorColumn == next.cursorColumn && view.shown.cursorShown == next.cursorShown)
-    return;
 
   if (full) {
     // Default colours outside the 80x25 area of a larger terminal.

@@ -3,6 +3,7 @@
 // the glyphs of code page 437, SGR for the 16 colours and blink).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "services/services.h"
@@ -27,6 +28,14 @@ struct TerminalView {
   int pen = -1;
   bool cursorVisible = true;
 };
+
+// Whether the terminal shows these cells and this cursor already: then there
+// is nothing to draw (the common case, asked after every text).
+inline bool showsAlready(const TerminalView& view, const uint8_t* cells, int cursorRow, int cursorColumn,
+                         bool cursorShown) {
+  return view.valid && view.shown.cursorRow == cursorRow && view.shown.cursorColumn == cursorColumn &&
+         view.shown.cursorShown == cursorShown && std::memcmp(view.shown.cells, cells, kVideoBytes) == 0;
+}
 
 // Appends the bytes that turn the terminal's picture into `next` and records
 // it as shown. Appends nothing when nothing changed.
