@@ -20,6 +20,7 @@ constexpr const char* kRgb[16] = {
 
 }  // namespace
 
+int ansiColour(int pcColour) { return kAnsiColour[pcColour & 7]; }
 const char* colourName(int colour) { return kNames[colour & 15]; }
 const char* colourRgb(int colour) { return kRgb[colour & 15]; }
 

@@ -11,6 +11,9 @@ namespace base {
 // needs nothing from the terminal's pen before it.
 std::string attributeCodes(uint8_t attribute);
 
+// ANSI's colour number 0-7 (red first) for the PC colour 0-7 (blue first).
+int ansiColour(int pcColour);
+
 // The name of colour 0-15: "black", "blue", ... "light red", "yellow", "white".
 const char* colourName(int colour);
 

@@ -21,9 +21,9 @@
 
 #include <unistd.h>
 
-#include "door/kittables.h"
+#include "door/callsetup.h"
 #include "services/services.h"
-#include "support/doortables.h"
+#include "support/doorsetup.h"
 #include "support/scripted.h"
 #include "termlib/emulator.h"
 #include "termlib/output.h"
@@ -218,9 +218,7 @@ void SendText(benchmark::State& state) {
   termlib::resetLibrary();
   termlib::emu = termlib::Emulator{};
   testsupport::setTestCaller("60");
-  testsupport::fillKitTables();
-  int16_t portMode = 0, flow = 2, irq = 0;
-  termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flow, irq);
+  termlib::DOORSTART(testsupport::doorSetup());
   const std::string text = "Hello, Jane!";
   int64_t sinceClear = 0;
   for (auto _ : state) {

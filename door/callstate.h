@@ -1,5 +1,6 @@
 // The call: what the command line and the drop file say about the caller and
-// the line. Numbers stay decimal texts until the library reads them.
+// the line. Numbers stay decimal texts until the door builds the library's
+// set-up from them (door/callsetup).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@ struct CallState {
   std::string commandLine;  // the program's arguments joined with single blanks
   std::string DROPPATH;     // command line, upper-cased; "No file Name" in local mode
   int16_t DROPTYPE = -1;    // -1 unknown, 0 local mode, 1..9 the drop-file types
-  int16_t DROPREAD = 0;     // 1 once a drop file was read and closed
+  bool DROPREAD = false;    // a drop file was read and closed
   std::string USERNAME;
   std::string LOCATION;
   std::string BAUDTEXT;
@@ -20,7 +21,7 @@ struct CallState {
   std::string SECLEVEL;
   std::string BBSNAME;
   std::string node;         // the node number where the drop file gives one, else empty
-  std::string REDOWALL;     // "1" asks the main loop for another wall pass
+  bool REDOWALL = false;    // asks the main loop for another wall pass
 
   // DOOR32.SYS only: how the BBS hands the caller's line over.
   int32_t commType = 0;      // 0 local, 1 serial, 2 telnet
@@ -33,6 +34,10 @@ extern CallState call;
 // Whether the call has a caller: a drop file was read. Only the sysop's own
 // run, started by hand without one (local mode), has none.
 bool hasCaller();
+
+// Nothing at all on the command line: the sysop's trial run. "/LOCAL" is
+// local mode too, but keeps the drop file's user name.
+bool commandLineEmpty();
 
 // The port the drop file names, read as a number the way the library reads
 // its port (0: none named; for a DOOR32.SYS 0 is comm type 0).

@@ -413,7 +413,7 @@ void READDROPFILE() {
   const std::string given = first == std::string::npos ? "" : call.commandLine.substr(first);
   call.DROPPATH = base::upperCased(given);
   call.DROPTYPE = -1;
-  call.DROPREAD = 0;
+  call.DROPREAD = false;
 
   if (call.DROPPATH.empty() || hasLocalSwitch(call.DROPPATH)) {
     setLocalMode();
@@ -426,10 +426,10 @@ void READDROPFILE() {
       call.DROPTYPE = type->number;
       type->read(readBytes(*file, type->bytes));
       cleanNames();
-      call.DROPREAD = 1;
+      call.DROPREAD = true;
     }
   }
-  if (call.DROPTYPE != 0 && call.DROPREAD == 1) return;
+  if (call.DROPTYPE != 0 && call.DROPREAD) return;
 
   services::consoleClear();
   // The path as given: on a case-sensitive system the sysop must see which

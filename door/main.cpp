@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   services::linuxmachine::install();
   door::logFatalReports();
 
-  door::prepareCall(arguments);
-  const std::string attachNote = door::hasCaller() ? door::offerSysopAttach() : std::string();
-  door::runCall(attachNote);
+  const termlib::CallSetup setup = door::prepareCall(arguments);
+  const std::string attachNote = setup.caller ? door::offerSysopAttach() : std::string();
+  door::runCall(setup, attachNote);
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "door/callsetup.h"
 #include "door/callstate.h"
 #include "door/dropfile.h"
-#include "door/kittables.h"
 #include "door/lockwait.h"
 #include "door/log.h"
 #include "door/oneliners.h"
@@ -22,10 +22,6 @@
 namespace door {
 
 namespace {
-
-// Only a command line with nothing on it at all counts as the sysop's trial
-// run; "/LOCAL" is local mode too but keeps the drop file's user name.
-bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
 
 // Local mode is the sysop's alone, on the terminal the door was started in.
 // Without one it would run for nobody until the time limit, so it ends at
@@ -49,7 +45,7 @@ void handOverCallersLine() {
 
 }  // namespace
 
-void prepareCall(const std::vector<std::string>& arguments) {
+termlib::CallSetup prepareCall(const std::vector<std::string>& arguments) {
   call.commandLine = commandLineOf(arguments);
   READDROPFILE();
   services::expectCaller(hasCaller());
@@ -58,37 +54,31 @@ void prepareCall(const std::vector<std::string>& arguments) {
   else
     startLocalMode();
   termlib::PROPERNAME(call.USERNAME);
-  buildKitTables(termlib::DOSDCPROBE());
-  if (commandLineEmpty()) kit.msg[termlib::kitmessage::callerName] = "Local User";
   SETPRODUCT();
-  kit.msg[termlib::kitmessage::statusTitle] = statusTitleText();
-  kit.param[termlib::kitparam::statusColour] = kStatusAttribute;
+  return callSetup();
 }
 
-void logCallStart() {
+void logCallStart(const termlib::CallSetup& setup) {
   LOGLINE(std::string("Quillboard opened, command: ") + (commandLineEmpty() ? "Local Mode" : ""));
-  LOGLINE("User Name: " + kit.msg[termlib::kitmessage::callerName]);
+  LOGLINE("User Name: " + setup.callerName);
 }
 
-void runCall(const std::string& startNote) {
-  int16_t portMode = 0;     // a FOSSIL driver when one answers, else the UART
-  int16_t flowControl = 2;  // RTS/CTS
-  int16_t irq = 0;          // the port's usual line
+void runCall(const termlib::CallSetup& setup, const std::string& startNote) {
   // The library opens the caller's line before the call is logged: a caller
   // gone before the door started ends the call there, as a lost carrier,
   // with nothing written.
-  termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
+  termlib::DOORSTART(setup);
   // Another node's lock is waited for with the caller's line and clock watched.
   oneliners.lockWait = &callLockWait();
-  logCallStart();
+  logCallStart(setup);
   if (!startNote.empty()) LOGLINE(startNote);
 
   services::setCursorVisible(true);
   openScreen();
 
   WALLSESSION();
-  while (call.REDOWALL == "1") {
-    call.REDOWALL.clear();
+  while (call.REDOWALL) {
+    call.REDOWALL = false;
     termlib::CLEARSCREEN();
     WALLSESSION();
   }

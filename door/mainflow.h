@@ -3,23 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "termlib/callsetup.h"
+
 namespace door {
 
 // Reads the drop file named by the arguments (or ends the program with its
 // error, exit code 0), tells the services where the caller is (or that the
 // sysop runs the door by hand), puts the name into capitalised form and
-// builds the kit tables. Nothing reaches the caller or the log yet. Local
-// mode without a sysop's terminal ends here with exit code 1.
-void prepareCall(const std::vector<std::string>& arguments);
+// gives the library's set-up for the call. Nothing reaches the caller or the
+// log yet. Local mode without a sysop's terminal ends here with exit code 1.
+termlib::CallSetup prepareCall(const std::vector<std::string>& arguments);
 
 // The log's first two entries of a call: the command and the user's name.
-void logCallStart();
+void logCallStart(const termlib::CallSetup& setup);
 
 // Starts the library (a caller already gone ends the call there), logs the
 // start (and startNote after it, when there is one), runs the wall until the
 // caller is done, shows the final screen, logs the end and leaves through
 // DOOREXIT. Never returns.
-[[noreturn]] void runCall(const std::string& startNote = {});
+[[noreturn]] void runCall(const termlib::CallSetup& setup, const std::string& startNote = {});
 
 // The screen the first wall is drawn on, after the library's start: cleared,
 // and light magenta as the colour the picture starts in.

@@ -10,11 +10,10 @@
 #include "base/cp437.h"
 #include "base/fatal.h"
 #include "door/callstate.h"
-#include "door/kittables.h"
 #include "services/linux_attach.h"
 #include "services/linux_machine.h"
 #include "services/services.h"
-#include "termlib/kit.h"
+#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace door {
@@ -82,7 +81,7 @@ int attachOutcome(AttachEnd end) {
 }
 
 void describeCall(std::string& name, int& minutesLeft) {
-  name = kit.msg[termlib::kitmessage::callerName];
+  name = termlib::lib.setup.callerName;
   minutesLeft = termlib::minutesOnStatusLine();
 }
 

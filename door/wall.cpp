@@ -318,7 +318,7 @@ void WALLSESSION() {
         LOGLINE("Line not saved.");
         refusal();
       }
-      call.REDOWALL = "1";
+      call.REDOWALL = true;
     }
   }
   SENDLINE("");

@@ -20,7 +20,7 @@ constexpr std::size_t kRecordLimit = base::kRecordTextMax;
 constexpr std::size_t kShortestLineRoom = 20;
 
 // One pass: loads the lines and the settings, paints the wall and runs the
-// add-a-line dialogue. Sets call.REDOWALL to "1" when the caller answered the
+// add-a-line dialogue. Sets call.REDOWALL when the caller answered the
 // save question, either way.
 void WALLSESSION();
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "door/callstate.h"
-#include "door/kittables.h"
+#include "door/callsetup.h"
 #include "door/mainflow.h"
 #include "door/product.h"
 #include "door/wall.h"
@@ -18,13 +18,15 @@ namespace door {
 namespace {
 
 // The caller the screen is drawn for: ANSI on a line, time to spare.
-void ansiCaller() {
+termlib::CallSetup ansiCaller() {
   resetCall();
   call.COMPORT = "1";
   call.EMULCODE = "1";
   call.MINUTESTEXT = "60";
   SETPRODUCT();
-  buildKitTables(0);
+  termlib::CallSetup setup = callSetup();
+  setup.caller = true;  // no drop file, but a line all the same
+  return setup;
 }
 
 }  // namespace
@@ -32,11 +34,7 @@ void ansiCaller() {
 WallScreen drawWallScreen(int picture, const config::Settings& set, const Slots& slots) {
   services::offline::install();
   termlib::resetLibrary();
-  ansiCaller();
-  int16_t portMode = 1;  // the line itself: nothing to probe
-  int16_t flowControl = 2;
-  int16_t irq = 0;
-  termlib::DOORSTART(kit.msg, kit.param, portMode, flowControl, irq);
+  termlib::DOORSTART(ansiCaller());
 
   // From here on, exactly what a call sends for its first wall.
   services::offline::clearSent();

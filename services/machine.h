@@ -1,5 +1,5 @@
 // What a machine must provide. The services forward here; the video buffer,
-// the emulated BIOS/DOS calls and the text functions are common code.
+// the cursor and the reading of numbers are common code.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The services the library sees: forwarding to the chosen machine, plus what
-// every machine shares (the text memory, the emulated BIOS and DOS calls, the
-// port flags and the two text functions).
+// every machine shares (the text memory, the cursor, the port flags and the
+// reading of numbers).
 #include "services/services.h"
 
 #include <cstdio>
@@ -33,52 +33,6 @@ struct State {
 
 State state;
 
-uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
-uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-
-// Video BIOS: each service decoded onto the typed video service that does it
-// (rows and columns from 0 in the registers, from 1 in the services).
-void videoBios(const Registers& in, Registers& out) {
-  switch (hi(in.ax)) {
-    case 0x02:  // set cursor position, page 0
-      placeCursor(static_cast<int16_t>(hi(in.dx) + 1), static_cast<int16_t>(lo(in.dx) + 1));
-      break;
-    case 0x06:
-    case 0x07:
-      scrollWindow(hi(in.ax) == 0x06 ? Scroll::Up : Scroll::Down, lo(in.ax), hi(in.bx),
-                   hi(in.cx) + 1, lo(in.cx) + 1, hi(in.dx) + 1, lo(in.dx) + 1);
-      break;
-    case 0x12:  // EGA information: 256K, colour, feature bits of a VGA
-      if (lo(in.bx) == 0x10) {
-        out.bx = 0x0003;
-        out.cx = 0x0009;
-      }
-      break;
-    case 0x1A:  // display combination: VGA with colour display
-      if (lo(in.ax) == 0x00) {
-        out.ax = 0x001A;
-        out.bx = 0x0008;
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-void dosCall(const Registers& in, Registers& out) {
-  switch (in.ax) {
-    case 0x3001:  // DOS version: 5.0, so no OS/2 box
-      out.ax = 0x0005;
-      out.bx = 0;
-      break;
-    case 0x2B01:  // set date with the DESQview signature: an invalid date, BX untouched
-      out.ax = static_cast<uint16_t>((in.ax & 0xFF00) | 0xFF);
-      break;
-    default:  // no DESQview, no network shell: nothing answers
-      break;
-  }
-}
-
 }  // namespace
 
 void useMachine(Machine* machine) { state.machine = machine; }
@@ -99,9 +53,8 @@ void resetServices() {
 
 // --- Serial driver -------------------------------------------------------
 
-void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16_t stopbits,
-             int32_t speed, int16_t flow, int16_t) {
-  (void)irq;
+void COMOPEN(int16_t port, int16_t databits, int16_t parity, int16_t stopbits, int32_t speed,
+             int16_t flow) {
   if (port == 0) {
     state.portOpen = false;
     return;
@@ -160,12 +113,6 @@ void TICKDELAY(int16_t n) {
   currentMachine().delayTicks(n < 0 ? -static_cast<int>(n) : n);
 }
 
-// A colour VGA: display combination 8 on a colour port.
-int16_t VIDEOTYPE() { return 7; }
-
-// One text memory serves every segment here, so the choice changes nothing.
-void VIDEOSEGMENT(uint16_t) {}
-
 void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t attribute) {
   // No clipping at the row's end, as on a PC; never past the text memory.
   long offset = (static_cast<long>(row) - 1) * 160 + (static_cast<long>(column) - 1) * 2;
@@ -178,39 +125,9 @@ void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t at
   }
 }
 
-int16_t MTDETECT() {
-  Registers in, out;
-  in.ax = 0x1600;
-  CALLINT(0x2F, in, out);
-  if (lo(out.ax) != 0 && lo(out.ax) != 0x80) return 1;
-  in = Registers{};
-  in.ax = 0x1022;
-  CALLINT(0x15, in, out);
-  if (out.bx != 0) return 2;
-  in = Registers{};
-  in.ax = 0x3001;
-  CALLINT(0x21, in, out);
-  if (lo(out.ax) == 10 || lo(out.ax) == 20) return 5;
-  return 0;
-}
-
 void MTRELEASE() {
   showScreen();
   currentMachine().release();
-}
-
-void CALLINT(int16_t interrupt, const Registers& in, Registers& out) {
-  out = in;
-  switch (interrupt) {
-    case 0x10: videoBios(in, out); break;
-    case 0x21: dosCall(in, out); break;
-    default: break;  // no FOSSIL on INT 14h, no Windows on 2Fh, no DESQview on 15h
-  }
-}
-
-int16_t CHARAT(const std::string& text, int16_t n) {
-  if (n < 1 || static_cast<size_t>(n) > text.size()) return -1;
-  return static_cast<unsigned char>(text[n - 1]);
 }
 
 int32_t TEXTTOLONG(const std::string& text) {

@@ -1,22 +1,17 @@
 // The machine under the door terminal library: the caller's line, the sysop's
-// keyboard and screen, the clock, the multitasker and the emulated BIOS/DOS
-// calls. Every operation forwards to the machine chosen once at program start
-// (the Linux machine, or the scripted machine of the tests).
+// keyboard and screen, the clock and the processor's time. Every operation
+// forwards to the machine chosen once at program start (the Linux machine, or
+// the scripted machine of the tests).
 #pragma once
 #include <cstdint>
 #include <string>
 
 namespace services {
 
-// Register block of CALLINT, in the order of the DOS register structure.
-struct Registers {
-  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0, ds = 0, es = 0;
-};
-
 // --- Serial driver (the caller's line) -----------------------------------
-// port 0 opens nothing. irq is in/out as on a PC; on Linux it is left alone.
-void COMOPEN(int16_t port, int16_t& irq, int16_t databits, int16_t parity, int16_t stopbits,
-             int32_t speed, int16_t flow, int16_t fossil);
+// port 0 opens nothing.
+void COMOPEN(int16_t port, int16_t databits, int16_t parity, int16_t stopbits, int32_t speed,
+             int16_t flow);
 void COMCLOSE();
 void COMWATCH(int16_t mode);
 int16_t COMWAITING();
@@ -60,13 +55,8 @@ int32_t TICKCOUNT();              // BIOS ticks since local midnight
 // The BIOS count wraps to 0 here: 1,193,180 / 65,536 ticks a second for 86,400 seconds.
 constexpr int32_t kTicksPerDay = 1'573'040;
 void TICKDELAY(int16_t n);        // waits |n| tick changes
-int16_t VIDEOTYPE();
-void VIDEOSEGMENT(uint16_t segment);
 void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t attribute);
-int16_t MTDETECT();
 void MTRELEASE();
-void CALLINT(int16_t interrupt, const Registers& in, Registers& out);
-int16_t CHARAT(const std::string& text, int16_t n);
 int32_t TEXTTOLONG(const std::string& text);
 
 // --- Additions of our own -------------------------------------------------
@@ -78,8 +68,7 @@ constexpr int kVideoBytes = kRows * kColumns * 2;
 // (r - 1) * 160 + (c - 1) * 2: character, then attribute.
 uint8_t* videoMemory();
 
-// The video services the library and CALLINT's INT 10h share. Rows and
-// columns from 1.
+// The video services of the library. Rows and columns from 1.
 enum class Scroll { Up, Down };
 
 // Moves the rectangle's rows up or down by lines, blanks in attribute where

@@ -58,13 +58,13 @@ bool askTerminal() {
 
 void findCallerCharset() {
   lib.callerUtf8 = false;
-  if (lib.localMode || lib.portState < 0 || lib.emulation >= 2) return;
+  if (!lib.setup.caller || lib.setup.emulation == Emulation::avatar) return;
   switch (services::charsetSetting()) {
     case services::Charset::utf8: lib.callerUtf8 = true; return;
     case services::Charset::cp437: return;
     case services::Charset::automatic: break;
   }
-  if (lib.emulation == 1) lib.callerUtf8 = askTerminal();
+  if (lib.setup.emulation == Emulation::ansi) lib.callerUtf8 = askTerminal();
 }
 
 }  // namespace termlib

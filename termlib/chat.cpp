@@ -27,8 +27,7 @@ struct Chat {
 // Marks whose key follows, sending that side's colour code when it changes.
 void markSource(Chat& chat, Source who) {
   if (chat.source == who) return;
-  SENDTEXT(lib.msg[who == Source::Sysop ? kitmessage::sysopChatColour
-                                         : kitmessage::callerChatColour]);
+  SENDTEXT(who == Source::Sysop ? lib.setup.sysopChatColour : lib.setup.callerChatColour);
   chat.source = who;
 }
 
@@ -88,9 +87,9 @@ void SYSOPCHAT() {
   lib.chatRunning = true;
   Chat chat;
 
-  SENDLINE(lib.msg[kitmessage::chatEntered]);
-  LOCALTEXT(lib.msg[kitmessage::chatHint]);
-  SENDLINE(lib.msg[kitmessage::chatGreeting]);
+  SENDLINE(lib.setup.chatEntered);
+  LOCALTEXT(lib.setup.chatHint);
+  SENDLINE(lib.setup.chatGreeting);
   discardWaitingInput();
 
   for (;;) {
@@ -110,14 +109,14 @@ void SYSOPCHAT() {
       // Nobody typed: the status tick still shows the paused clock and ends a
       // call whose time is up; then the time slice goes back instead of spinning.
       STATUSUPDATE(0);
-      if (lib.param[kitparam::releaseTimeSlices] == 1) services::MTRELEASE();
+      if (lib.setup.releaseTimeSlices) services::MTRELEASE();
       continue;
     }
     if (key.size() == 2) continue;  // a local extended key
     if (!chatKey(chat, key)) break;
   }
 
-  SENDLINE(lib.msg[kitmessage::chatEnded]);
+  SENDLINE(lib.setup.chatEnded);
   lib.chatRunning = false;
   RESUMECLOCK();
   RESETIDLE();

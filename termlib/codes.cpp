@@ -18,8 +18,8 @@ constexpr char kAvatarLead = 22;   // ^V
 constexpr char kAvatarAttribute = 1;
 constexpr char kAvatarGoto = 8;
 
-bool isAvatar() { return lib.emulation >= 2; }
-bool isAnsi() { return lib.emulation == 1; }
+bool isAvatar() { return lib.setup.emulation == Emulation::avatar; }
+bool isAnsi() { return lib.setup.emulation == Emulation::ansi; }
 
 std::string ansiColor(int16_t foreground, int16_t background) {
   std::string code;

@@ -33,8 +33,7 @@ constexpr int16_t kHangupPause = 54;           // ticks between the notice and t
 int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
 
 bool timeKeysAllowed() {
-  return lib.param[kitparam::timeKeys] == 1 && lib.param[kitparam::minutesShown] != 0 &&
-         !lib.clockPaused;
+  return lib.setup.timeKeys && lib.setup.minutesShown && !lib.clockPaused;
 }
 
 // The caller gains a minute by the call start moving forward, but never past
@@ -54,7 +53,7 @@ void giveMinute() {
 // ---- the sysop's hot keys; each action checks whether it is allowed now ----
 
 void backToBbs() {  // Alt-R and Alt-X
-  if (lib.param[kitparam::exitKeys] == 1) DOOREXIT();
+  if (lib.setup.exitKeys) DOOREXIT();
 }
 
 [[noreturn]] void hangUpAndExit() {
@@ -112,7 +111,7 @@ void runHotKey(int16_t code) {
 }  // namespace
 
 bool carrierGone() {
-  return lib.param[kitparam::watchCarrier] == 1 && services::COMNOCARRIER() != 0;
+  return lib.setup.watchCarrier && services::COMNOCARRIER() != 0;
 }
 
 std::string readLocalKey() {
@@ -129,7 +128,7 @@ std::string GETKEY() {
   if (carrierGone()) LOSTCARRIER();
   std::string key = readLocalKey();
   if (!key.empty()) return key;
-  if (!lib.localMode && callerKeyWaiting())
+  if (lib.setup.caller && callerKeyWaiting())
     return std::string(1, static_cast<char>(readCallerKey()));
   return {};
 }
@@ -158,20 +157,20 @@ int16_t IDLEWAIT() {
   bool warned = false;
   for (;;) {
     if (const int16_t ready = KEYREADY(); ready != 0) return ready;
-    if (lib.param[kitparam::releaseTimeSlices] == 1) services::MTRELEASE();
+    if (lib.setup.releaseTimeSlices) services::MTRELEASE();
     HOTKEYPOLL();
     lib.idleNow = unitsNow();
     STATUSUPDATE(0);
     // The tick counter restarts at midnight.
     if (lib.idleNow < lib.idleStart) lib.idleNow += kUnitsPerDay;
     const int32_t idle = lib.idleNow - lib.idleStart;
-    if (idle > lib.inactivityTimeout - kWarningLead && !warned) {
+    if (idle > lib.setup.inactivitySeconds - kWarningLead && !warned) {
       SENDBELL();
-      SENDLINE(lib.msg[kitmessage::inactivityWarning]);
+      SENDLINE(lib.setup.inactivityWarning);
       warned = true;
     }
-    if (idle > lib.inactivityTimeout) {
-      SENDLINE(lib.msg[kitmessage::inactivityHangUp]);
+    if (idle > lib.setup.inactivitySeconds) {
+      SENDLINE(lib.setup.inactivityHangUp);
       services::TICKDELAY(kHangupPause);
       HANGUP();
       DOOREXIT();

@@ -14,7 +14,7 @@ void HOTKEYPOLL();
 void RESETIDLE();
 int16_t FIRSTCODE(const std::string& text);
 
-// Whether the carrier is watched (kit parameter 7) and gone.
+// Whether the carrier is watched (the set-up's watchCarrier) and gone.
 bool carrierGone();
 
 // One key from the sysop's keyboard without waiting, in the form GETKEY gives

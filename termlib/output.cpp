@@ -47,7 +47,6 @@ void SENDDIRECT(const std::string& text) {
   // it alone knows which bytes are glyphs and which are controls.
   std::string& copy = lib.utf8Copy;
   copy.clear();
-  services::VIDEOSEGMENT(lib.videoSegment);
   emulateTextForUtf8(text, copy);
   services::COMSEND(copy);
   showLocalText();
@@ -59,7 +58,6 @@ void SENDREMOTE(const std::string& text) { services::COMSEND(text); }
 void SENDBELL() { SENDREMOTE(lib.bell); }
 
 void LOCALTEXT(const std::string& text) {
-  services::VIDEOSEGMENT(lib.videoSegment);
   emulateText(text);
   showLocalText();
 }

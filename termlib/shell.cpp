@@ -22,11 +22,11 @@ void sysopShell() {
   // told of one.
   if (!services::hasSysopTerminal()) return;
   lib.shellActive = true;
-  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellNotice]);
+  SENDLINE(lib.lineEnd + lib.setup.shellNotice);
 
   clearLocalScreen();
-  LOCALTEXT(lib.lineEnd + lib.msg[kitmessage::shellHeading]);
-  placeLocalCursor(lib.param[kitparam::shellRow], 1);
+  LOCALTEXT(lib.lineEnd + lib.setup.shellHeading);
+  placeLocalCursor(lib.setup.shellRow, 1);
 
   // The caller's bytes keep arriving into the receive buffer; the clock runs
   // on. A hang-up or the time used up ends the call at once: the shell of a
@@ -37,7 +37,7 @@ void sysopShell() {
   STATUSUPDATE(1);
   STATUSUPDATE(0);
   placeLocalCursor(1, 1);
-  SENDLINE(lib.lineEnd + lib.msg[kitmessage::shellReturned] + lib.lineEnd);
+  SENDLINE(lib.lineEnd + lib.setup.shellReturned + lib.lineEnd);
   lib.shellActive = false;
 }
 

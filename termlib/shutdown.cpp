@@ -4,37 +4,34 @@
 
 #include "services/services.h"
 #include "termlib/output.h"
-#include "termlib/startup.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace termlib {
 
 void HANGUP() {
-  STATUSNOTICE(lib.msg[kitmessage::hangingUp]);
-  if (lib.localMode) return;
+  STATUSNOTICE(lib.setup.hangingUp);
+  if (!lib.setup.caller) return;
   services::COMDTR(0);
-  services::TICKDELAY(lib.param[kitparam::hangUpTicks]);
+  services::TICKDELAY(lib.setup.hangUpTicks);
   services::COMDTR(1);
 }
 
 void LOSTCARRIER() {
-  STATUSNOTICE(lib.msg[kitmessage::carrierLost]);
-  services::TICKDELAY(lib.param[kitparam::carrierLostTicks]);
+  STATUSNOTICE(lib.setup.carrierLost);
+  services::TICKDELAY(lib.setup.carrierLostTicks);
   DOOREXIT();
 }
 
 void DOOREXIT() {
-  // Values below 0 count as ASCII, as they do for the colour codes.
-  if (lib.emulation > 0) SENDDIRECT(lib.ansiReset);
-  if (lib.desqview) dosCall(0x2B05);
-  if (lib.localMode) {
+  if (lib.setup.emulation != Emulation::ascii) SENDDIRECT(lib.ansiReset);
+  if (!lib.setup.caller) {
     placeLocalCursor(1, 1);
     clearLocalScreen();
   } else {
-    STATUSNOTICE(lib.msg[kitmessage::returningToBbs]);
+    STATUSNOTICE(lib.setup.returningToBbs);
   }
-  if (lib.portState == 0 || lib.portState == 1) services::COMCLOSE();
+  services::COMCLOSE();
   services::exitProgram(0);
 }
 

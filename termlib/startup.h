@@ -1,18 +1,13 @@
-// Library start-up, and the DOS call it and the endings share.
+// Library start-up from the door's call set-up.
 #pragma once
-#include <cstdint>
 
-#include "services/services.h"
-#include "termlib/state.h"
+#include "termlib/callsetup.h"
 
 namespace termlib {
 
-void DOORSTART(const KitMessages& messages, const KitParams& params, int16_t& portMode,
-               int16_t& flowControl, int16_t& irq);
+// Takes a copy of the set-up, opens the caller's line (none in local mode),
+// starts the caller's clock and draws the first screen.
+void DOORSTART(const CallSetup& setup);
 void STARTCLOCK();
-int16_t DOSDCPROBE();
-
-// A DOS call (INT 21h) with these registers; what it answered.
-services::Registers dosCall(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0);
 
 }  // namespace termlib

@@ -1,30 +1,25 @@
-// The door terminal library's program-wide state: its copies of the two kit
-// tables and what start-up decided (emulation, port, window, clock).
+// The door terminal library's program-wide state: its copy of the call set-up
+// and what start-up decided (window, status line, clock).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "termlib/callerinput.h"
-#include "termlib/kit.h"
+#include "termlib/callsetup.h"
 
 namespace termlib {
 
 struct Library {
-  KitMessages msg{};
-  KitParams param{};
+  // What the door said at start-up; the library reads it and never changes it.
+  // setup.caller is the one answer to whether there is a caller (false: local
+  // mode, the sysop's own run).
+  CallSetup setup{};
 
   int16_t lastRow = 25;        // bottom row of the text window
-  int16_t emulation = 0;       // 0 ASCII, 1 ANSI, 2+ AVATAR
-  int16_t portNumber = 0;
-  bool localMode = true;
-  int16_t portState = -1;      // -1 none, 0 direct line, 1 FOSSIL
-  uint16_t videoSegment = 0xB800;
+  bool statusLineOn = false;   // the set-up's status line, unless the window takes row 25
   bool monochrome = false;
-  bool desqview = false;
-  int16_t avatarOn = 1;        // kit parameter 19 at start-up
-  int16_t inactivityTimeout = 120;
-  int16_t multitasker = 0;
+  int16_t avatarOn = 1;        // the set-up's localAvatar, for the local screen
 
   // The caller's terminal speaks UTF-8 (start-up decides): what is sent is
   // turned into UTF-8 and what is typed read from it.

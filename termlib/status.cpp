@@ -19,18 +19,18 @@ constexpr int16_t kNameRow = 25, kNameColumn = 2;
 constexpr int16_t kBannerRow = 24;
 constexpr int16_t kMarkerColumn = 70;
 
-// The text window's rows as start-up settled them (kit parameter 6, capped).
+// The text window's rows as start-up settled them (the set-up's, capped).
 int16_t windowRows() { return lib.lastRow; }
 
-bool statusOn() { return lib.param[kitparam::statusLine] != 0; }
-uint8_t statusColor() { return static_cast<uint8_t>(lib.param[kitparam::statusColour]); }
+bool statusOn() { return lib.statusLineOn; }
+uint8_t statusColor() { return lib.setup.statusColour; }
 
 // (seconds left div 60) + 1, a blank before non-negative numbers, then the suffix.
 std::string minutesField(int32_t secondsLeft) {
   const int32_t minutes = secondsLeft / 60 + 1;
   std::string field = minutes < 0 ? "" : " ";
   field += std::to_string(minutes);
-  field += lib.msg[kitmessage::minutesSuffix];
+  field += lib.setup.minutesSuffix;
   return field;
 }
 
@@ -42,19 +42,19 @@ void tick() {
   const int32_t secondsLeft = secondsLeftNow();
 
   if (statusOn()) {
-    if (lib.param[kitparam::minutesShown] == 1 && !lib.clockPaused) {
+    if (lib.setup.minutesShown && !lib.clockPaused) {
       services::VIDEOWRITE(minutesField(secondsLeft), kTimeRow, kTimeColumn, statusColor());
     } else {
-      services::VIDEOWRITE(lib.msg[kitmessage::pausedField], kTimeRow, kTimeColumn, statusColor());
+      services::VIDEOWRITE(lib.setup.pausedField, kTimeRow, kTimeColumn, statusColor());
     }
   }
 
   if (secondsLeft < -1) TIMEUP();  // as timeUsedUp() tells
 
-  const int16_t warnBelow = lib.param[kitparam::lowTimeSeconds];
+  const int16_t warnBelow = lib.setup.lowTimeSeconds;
   if (warnBelow > 0 && secondsLeft < warnBelow && !lib.timeWarned && !lib.timeWarningHeld) {
     SENDBELL();
-    SENDDIRECT(lib.lineEnd + lib.msg[kitmessage::lowTimeWarning] + lib.lineEnd);
+    SENDDIRECT(lib.lineEnd + lib.setup.lowTimeWarning + lib.lineEnd);
     lib.timeWarned = true;
   }
 }
@@ -62,12 +62,11 @@ void tick() {
 void redraw() {
   if (!statusOn()) return;
   CLEARSTATUS();
-  services::VIDEOWRITE(lib.msg[kitmessage::callerName], kNameRow, kNameColumn, statusColor());
-  const std::string& connection =
-      lib.msg[lib.localMode ? kitmessage::localConnection : kitmessage::connection];
-  services::VIDEOWRITE(connection, kNameRow, lib.param[kitparam::connectionColumn], statusColor());
+  services::VIDEOWRITE(lib.setup.callerName, kNameRow, kNameColumn, statusColor());
+  const std::string& connection = lib.setup.caller ? lib.setup.connection : lib.setup.localConnection;
+  services::VIDEOWRITE(connection, kNameRow, lib.setup.connectionColumn, statusColor());
   if (windowRows() < 24)
-    services::VIDEOWRITE(lib.msg[kitmessage::statusTitle], kBannerRow, 1, statusColor());
+    services::VIDEOWRITE(lib.setup.statusTitle, kBannerRow, 1, statusColor());
   tick();
 }
 
@@ -108,10 +107,10 @@ void STATUSNOTICE(const std::string& text) {
 }
 
 void TIMEUP() {
-  services::VIDEOWRITE(lib.msg[kitmessage::timeUpMarker], static_cast<int16_t>(windowRows() + 1),
+  services::VIDEOWRITE(lib.setup.timeUpMarker, static_cast<int16_t>(windowRows() + 1),
                        kMarkerColumn, statusColor());
   SENDBELL();
-  SENDDIRECT(lib.msg[kitmessage::timeUpNotice]);
+  SENDDIRECT(lib.setup.timeUpNotice);
   HANGUP();
   DOOREXIT();
 }
@@ -122,7 +121,7 @@ int minutesOnStatusLine() { return lib.clockPaused ? lib.savedMinutes : secondsL
 
 int16_t MINUTESLEFT() {
   tick();
-  const int32_t limit = services::TEXTTOLONG(lib.msg[kitmessage::minutes]);
+  const int32_t limit = lib.setup.minutes;
   return static_cast<int16_t>(limit - elapsedTicks() / kTicksPerMinute);
 }
 

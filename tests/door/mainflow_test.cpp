@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "door/callstate.h"
-#include "door/kittables.h"
+#include "door/callsetup.h"
 #include "door/mainflow.h"
 #include "door/oneliners.h"
 #include "door/product.h"
@@ -32,7 +33,6 @@ class MainFlow : public testing::Test {
     fs::current_path(dir);
     services::scripted::install();
     door::resetCall();
-    door::resetKit();
     door::resetProduct();
     door::resetOneliners();
     config::resetConfig();
@@ -66,7 +66,7 @@ class MainFlow : public testing::Test {
     return texts;
   }
 
-  static int exitCodeOf(void (*body)()) {
+  static int exitCodeOf(const std::function<void()>& body) {
     try {
       body();
     } catch (const services::ProgramExit& end) {
@@ -96,18 +96,16 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
   for (const auto& c : cases) {
     fs::remove("quilbord.log");
     door::resetCall();
-    door::prepareCall(c.arguments);
+    const termlib::CallSetup setup = door::prepareCall(c.arguments);
     EXPECT_FALSE(fs::exists("quilbord.log")) << "not before the line is open";
-    door::logCallStart();
+    door::logCallStart(setup);
     const std::vector<std::string> want = {"Quillboard opened, command: " + c.command, "User Name: " + c.user};
     EXPECT_EQ(logTexts(), want) << c.user;
-    EXPECT_EQ(door::kit.msg[termlib::kitmessage::callerName], c.user);
-    EXPECT_EQ(door::kit.msg[termlib::kitmessage::chatGreeting],
-              "\r\nHello " + c.greeted + ", this is the Sysop.\r\n");
-    EXPECT_EQ(door::kit.msg[termlib::kitmessage::statusTitle],
-              std::string(32, ' ') + "Quillboard v1.0");
-    EXPECT_EQ(door::kit.param[termlib::kitparam::statusColour], 28);
-    EXPECT_EQ(door::kit.param[termlib::kitparam::releaseTimeSlices], 1);
+    EXPECT_EQ(setup.callerName, c.user);
+    EXPECT_EQ(setup.chatGreeting, "\r\nHello " + c.greeted + ", this is the Sysop.\r\n");
+    EXPECT_EQ(setup.statusTitle, std::string(32, ' ') + "Quillboard v1.0");
+    EXPECT_EQ(setup.statusColour, 28);
+    EXPECT_TRUE(setup.releaseTimeSlices);
     EXPECT_EQ(door::product.RELEASEYEAR, "2006");
   }
   EXPECT_TRUE(services::scripted::sent().empty()) << "nothing reaches the caller before start-up";
@@ -129,22 +127,23 @@ TEST_F(MainFlow, WhereTheCallerIsReachesTheServicesRightAfterTheDropFile) {
     bool handed;
     int32_t handle;
     bool byHand;
-    std::string libraryPort;
+    int16_t libraryPort;
   } cases[] = {
-      {{"door32.sys"}, true, 5, false, "1"},
-      {{"DOOR.SYS"}, false, -1, false, "1"},  // the port decides
-      {{"node0/DOOR.SYS"}, true, -1, false, "1"},  // standard input and output, opened as a port
-      {{}, false, -1, true, "0"},
-      {{"node0/DOOR.SYS", "/LOCAL"}, false, -1, true, "0"},
+      {{"door32.sys"}, true, 5, false, 1},
+      {{"DOOR.SYS"}, false, -1, false, 1},  // the port decides
+      {{"node0/DOOR.SYS"}, true, -1, false, 1},  // standard input and output, opened as a port
+      {{}, false, -1, true, 0},
+      {{"node0/DOOR.SYS", "/LOCAL"}, false, -1, true, 0},
   };
   for (const auto& c : cases) {
     const std::string what = c.arguments.empty() ? "no arguments" : c.arguments.back();
     services::scripted::install();
     door::resetCall();
-    door::prepareCall(c.arguments);
+    const termlib::CallSetup setup = door::prepareCall(c.arguments);
     EXPECT_EQ(door::hasCaller(), !c.byHand) << what;
+    EXPECT_EQ(setup.caller, !c.byHand) << what;
     EXPECT_EQ(services::scripted::callerExpected(), std::optional<bool>(!c.byHand)) << what;
-    EXPECT_EQ(door::kit.msg[termlib::kitmessage::portNumber], c.libraryPort) << what;
+    EXPECT_EQ(setup.port, c.libraryPort) << what;
     const auto& handed = services::scripted::handedLine();
     ASSERT_EQ(handed.has_value(), c.handed) << what;
     if (!handed) continue;
@@ -161,9 +160,9 @@ TEST_F(MainFlow, ACallerGoneBeforeTheStartEndsTheCallWithNothingWritten) {
   write("DOOR.SYS", kDoorSys);
   write("qugrn.ans", "picture\r\n");
   services::scripted::dropCarrier();
-  door::prepareCall({"DOOR.SYS"});
+  const termlib::CallSetup setup = door::prepareCall({"DOOR.SYS"});
   const int32_t before = services::scripted::now();
-  EXPECT_EQ(exitCodeOf([] { door::runCall(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::runCall(setup); }), 0);
   EXPECT_GE(services::scripted::now() - before, 18) << "the lost-carrier pause";
   EXPECT_LT(services::scripted::now() - before, 40);
   for (const char* file : {"quilbord.log", "quilbord.cfg", "quilbord.qwb"})
@@ -180,10 +179,10 @@ TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
 
 TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
   write("qugrn.ans", "\x1b[32mgreen frame\r\n\x1a");
-  door::prepareCall({});
+  const termlib::CallSetup setup = door::prepareCall({});
   services::scripted::keys("N\r");  // no line to add
   services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
-  EXPECT_EQ(exitCodeOf([] { door::runCall(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::runCall(setup); }), 0);
 
   // A first call: the data file is opened twice, as it is created on the way.
   EXPECT_EQ(logTexts(), (std::vector<std::string>{
@@ -194,10 +193,9 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
 }
 
 TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {
-  door::prepareCall({});
+  const termlib::CallSetup setup = door::prepareCall({});
   config::LOADCONFIG();
-  int16_t portMode = 0, flowControl = 2, irq = 0;
-  termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flowControl, irq);
+  termlib::DOORSTART(setup);
   services::scripted::keys("q", services::scripted::now() + 5000);
   const int32_t before = services::scripted::now();
   door::FINALSCREEN();

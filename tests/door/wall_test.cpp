@@ -10,12 +10,12 @@
 
 #include "config/config.h"
 #include "door/callstate.h"
-#include "door/kittables.h"
+#include "door/callsetup.h"
 #include "door/lockwait.h"
 #include "door/oneliners.h"
 #include "door/product.h"
 #include "services/services.h"
-#include "support/doortables.h"
+#include "support/doorsetup.h"
 #include "support/fatalcatch.h"
 #include "support/lockholder.h"
 #include "support/scripted.h"
@@ -90,7 +90,6 @@ class Wall : public testing::Test {
     scripted::install();
     door::resetCall();
     door::resetOneliners();
-    door::resetKit();
     config::resetConfig();
     testsupport::setTestCaller();
     writeFile("qugrn.ans", readFile(kPicture));
@@ -98,11 +97,9 @@ class Wall : public testing::Test {
 
   // The library started for the caller as the main flow starts it.
   void start() {
-    testsupport::fillKitTables();
     termlib::resetLibrary();
     termlib::emu = termlib::Emulator{};
-    int16_t portMode = 0, flow = 2, irq = 0;
-    termlib::DOORSTART(door::kit.msg, door::kit.param, portMode, flow, irq);
+    termlib::DOORSTART(testsupport::doorSetup());
     scripted::clearSent();
   }
 
@@ -255,7 +252,7 @@ TEST_F(Wall, NewInstallShowsSixPlaceholdersInWhiteAndDeclining) {
   EXPECT_EQ(screenRow(22), "Fine! Be that way!");
   EXPECT_EQ(scripted::attr(22, 1), 2);
   EXPECT_EQ(scripted::row(18).substr(0, 25), std::string(25, ' ')) << "the question is wiped";
-  EXPECT_EQ(door::call.REDOWALL, "");
+  EXPECT_FALSE(door::call.REDOWALL);
   EXPECT_EQ(logEntries(),
             (std::vector<std::string>{"Debug: Opened Quillboard Data File",
                                       "Debug: Opened Quillboard Data File", "Debug: Displayed ANSi",
@@ -268,7 +265,7 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
 
   EXPECT_EQ(slot(6), record("hello there", "Jane Doe", "12"));
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(slot(n), door::kPlaceholderRecord) << n;
-  EXPECT_EQ(door::call.REDOWALL, "1");
+  EXPECT_TRUE(door::call.REDOWALL);
   const std::string sent = scripted::sent();
   EXPECT_NE(sent.find("Color Chart: "), std::string::npos);
   EXPECT_NE(sent.find("Choose a color (1-F): "), std::string::npos);
@@ -281,7 +278,7 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
             (std::vector<std::string>{"User entered Line:", "hello there", "Line Saved."}));
 
-  door::call.REDOWALL.clear();
+  door::call.REDOWALL = false;
   termlib::CLEARSCREEN();
   pass("\r");
   EXPECT_EQ(inside(15), centredInside("Jane Doe Said:"));
@@ -353,7 +350,7 @@ TEST_F(Wall, SaveAnsweredNoWritesNothingButShowsTheWallAgain) {
   const std::string before = readFile(door::kOnelinerFile);
   pass("Y\r5\rnot this one\rN\r");
   EXPECT_EQ(readFile(door::kOnelinerFile), before);
-  EXPECT_EQ(door::call.REDOWALL, "1");
+  EXPECT_TRUE(door::call.REDOWALL);
   EXPECT_EQ(screenRow(22).substr(0, 18), "Fine! Be that way!") << "over the save question";
   EXPECT_EQ(scripted::sent().find("[Slap A Key]"), std::string::npos);
   EXPECT_EQ(logEntries().back(), "Line not saved.");
@@ -362,7 +359,7 @@ TEST_F(Wall, SaveAnsweredNoWritesNothingButShowsTheWallAgain) {
 TEST_F(Wall, EmptyLineIsRefusedWithoutTheSaveQuestion) {
   start();
   pass("Y\r3\r\r");
-  EXPECT_EQ(door::call.REDOWALL, "");
+  EXPECT_FALSE(door::call.REDOWALL);
   EXPECT_EQ(scripted::sent().find("Is that what you want to save?"), std::string::npos);
   EXPECT_EQ(screenRow(22), "Fine! Be that way!");
   const std::vector<std::string> log = logEntries();

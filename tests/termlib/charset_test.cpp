@@ -32,7 +32,7 @@ class Charsets : public StartedLibrary {
   void startKeeping() {
     termlib::resetLibrary();
     termlib::emu = termlib::Emulator{};
-    termlib::DOORSTART(messages, params, portMode, flowControl, irq);
+    termlib::DOORSTART(setup);
   }
   // Every key the caller's side has for the readers now, in order.
   static std::string keysNow() {
@@ -87,24 +87,24 @@ TEST_F(Charsets, ACodePage437TerminalAndOneThatNeverAnswersGetTodaysBytes) {
 TEST_F(Charsets, OnlyAnAnsiTerminalIsAskedAndTheLinesSettingDecidesFirst) {
   const struct {
     const char* what;
-    const char* emulation;
+    Emulation emulation;
     Charset setting;
     bool asked, utf8;
   } cases[] = {
-      {"ANSI, automatic", "1", Charset::automatic, true, true},
-      {"ANSI, UTF-8 set", "1", Charset::utf8, false, true},
-      {"ANSI, code page 437 set", "1", Charset::cp437, false, false},
-      {"ASCII, automatic", "0", Charset::automatic, false, false},
-      {"ASCII, UTF-8 set", "0", Charset::utf8, false, true},
-      {"AVATAR, automatic", "2", Charset::automatic, false, false},
-      {"AVATAR, UTF-8 set: its codes carry code page 437", "2", Charset::utf8, false, false},
+      {"ANSI, automatic", Emulation::ansi, Charset::automatic, true, true},
+      {"ANSI, UTF-8 set", Emulation::ansi, Charset::utf8, false, true},
+      {"ANSI, code page 437 set", Emulation::ansi, Charset::cp437, false, false},
+      {"ASCII, automatic", Emulation::ascii, Charset::automatic, false, false},
+      {"ASCII, UTF-8 set", Emulation::ascii, Charset::utf8, false, true},
+      {"AVATAR, automatic", Emulation::avatar, Charset::automatic, false, false},
+      {"AVATAR, UTF-8 set: its codes carry code page 437", Emulation::avatar, Charset::utf8, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     scripted::install();
     scripted::setCharset(c.setting);
     scripted::callerBytes(kUtf8Answer);  // what a UTF-8 terminal would answer
-    messages[kitmessage::emulation] = c.emulation;
+    setup.emulation = c.emulation;
     startKeeping();
     EXPECT_EQ(scripted::sent().find("\x1b[6n") != std::string::npos, c.asked);
     EXPECT_EQ(lib.callerUtf8, c.utf8);
@@ -113,7 +113,8 @@ TEST_F(Charsets, OnlyAnAnsiTerminalIsAskedAndTheLinesSettingDecidesFirst) {
 
 TEST_F(Charsets, LocalModeAsksNobody) {
   scripted::callerBytes(kUtf8Answer);
-  messages[kitmessage::portNumber] = "0";
+  setup.caller = false;
+  setup.port = 0;
   startKeeping();
   EXPECT_FALSE(lib.callerUtf8);
   EXPECT_EQ(scripted::sent(), "");

@@ -27,8 +27,8 @@ class Chat : public StartedLibrary {
  protected:
   void SetUp() override {
     StartedLibrary::SetUp();
-    messages[kitmessage::sysopChatColour] = kSysop;
-    messages[kitmessage::callerChatColour] = kCaller;
+    setup.sysopChatColour = kSysop;
+    setup.callerChatColour = kCaller;
     start();
     at = scripted::now() + 5;  // after the chat has discarded what was waiting
   }
@@ -45,9 +45,9 @@ class Chat : public StartedLibrary {
   std::string typing() const {
     const std::string& sent = scripted::sent();
     const std::string opening =
-        messages[kitmessage::chatEntered] + kCrLf + messages[kitmessage::chatGreeting] + kCrLf;
+        setup.chatEntered + kCrLf + setup.chatGreeting + kCrLf;
     const size_t begin = sent.find(opening);
-    const size_t end = sent.rfind(messages[kitmessage::chatEnded] + kCrLf);
+    const size_t end = sent.rfind(setup.chatEnded + kCrLf);
     if (begin == std::string::npos || end == std::string::npos) return "<no chat>";
     return sent.substr(begin + opening.size(), end - begin - opening.size());
   }
@@ -131,7 +131,7 @@ TEST_F(Chat, EditsAndWrapsTheSharedLine) {
 }
 
 TEST_F(Chat, TheWrappedWordContinuesOnTheNextRowOfTheLocalScreen) {
-  messages[kitmessage::sysopChatColour] = messages[kitmessage::callerChatColour] = "";
+  setup.sysopChatColour = setup.callerChatColour = "";
   start();
   at = scripted::now() + 5;
   sysop(std::string(69, 'a') + " " + std::string(9, 'b') + "c\x1b");
@@ -162,8 +162,8 @@ TEST_F(Chat, CarrierLossEndsTheCallDuringAChat) {
   caller("hel");
   scripted::dropCarrier(at + 100);
   EXPECT_EQ(exitCodeOf([] { termlib::SYSOPCHAT(); }), 0);
-  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::chatEnded]));
-  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
+  EXPECT_FALSE(contains(scripted::sent(), setup.chatEnded));
+  EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
 }
 
 TEST_F(Chat, TheCallersMinutesDoNotRunDownWhileChatting) {
@@ -175,13 +175,13 @@ TEST_F(Chat, TheCallersMinutesDoNotRunDownWhileChatting) {
 // Nobody types: the tick still runs, so the time limit ends the call inside
 // the chat, not only once someone types or the chat is over.
 TEST_F(Chat, ASilentChatEndsTheCallWhenTheTimeIsUp) {
-  messages[kitmessage::minutes] = "1";
+  setup.minutes = 1;
   start();
   const int32_t limit = lib.callStartTick + lib.timeLimit;
   scripted::key(27, false, limit + 10 * 1092);
   EXPECT_EQ(exitCodeOf([] { termlib::SYSOPCHAT(); }), 0);
-  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::timeUpNotice]));
-  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::chatEnded]));
+  EXPECT_TRUE(contains(scripted::sent(), setup.timeUpNotice));
+  EXPECT_FALSE(contains(scripted::sent(), setup.chatEnded));
   EXPECT_LT(scripted::now(), limit + 2 * 18 + 54 + 55);
 }
 
@@ -191,7 +191,7 @@ TEST_F(Chat, TheChatRestartsTheIdleTimerWhenItEnds) {
   scripted::key(27, false, begin + 200 * 18);        // a long chat
   scripted::callerBytes("k", begin + 280 * 18);      // 80 units after it
   EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
-  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityWarning]));
+  EXPECT_FALSE(contains(scripted::sent(), setup.inactivityWarning));
 }
 
 }  // namespace

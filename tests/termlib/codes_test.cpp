@@ -17,7 +17,8 @@ namespace scripted = services::scripted;
 using termlib::emu;
 using termlib::lib;
 
-constexpr int16_t kAscii = 0, kAnsi = 1, kAvatar = 2;
+constexpr termlib::Emulation kAscii = termlib::Emulation::ascii, kAnsi = termlib::Emulation::ansi,
+                             kAvatar = termlib::Emulation::avatar;
 const std::string E = "\x1b";
 
 std::string bytes(std::initializer_list<int> codes) {
@@ -43,7 +44,8 @@ class Codes : public testlib::StartedLibrary {
 
 TEST_F(Codes, ColourBuilderTable) {
   struct Case {
-    int emulation, attribute, foreground, background;
+    termlib::Emulation emulation;
+    int attribute, foreground, background;
     std::string code;
     int after;
   } cases[] = {
@@ -61,24 +63,22 @@ TEST_F(Codes, ColourBuilderTable) {
       {kAvatar, 7, 14, 1, bytes({22, 1, 0x1E}), 0x1E},
       {kAvatar, 0x1E, 14, 1, "", 0x1E},
       {kAvatar, 7, 15, 9, bytes({22, 1, 0x9F}), 0x9F},   // background 8-15 sets blink
-      {5, 7, 1, 0, bytes({22, 1, 1}), 1},                // every emulation from 2 is AVATAR
       // ASCII: nothing, and the attribute is left alone.
       {kAscii, 27, 14, 0, "", 27},
-      {-1, 27, 14, 0, "", 27},
   };
   for (const Case& c : cases) {
-    lib.emulation = static_cast<int16_t>(c.emulation);
+    lib.setup.emulation = c.emulation;
     termlib::emulatorAttribute(static_cast<uint8_t>(c.attribute));
     const std::string code =
         termlib::COLORCODE(static_cast<int16_t>(c.foreground), static_cast<int16_t>(c.background));
-    EXPECT_EQ(code, c.code) << "emulation " << c.emulation << " from " << c.attribute << " to ("
+    EXPECT_EQ(code, c.code) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute << " to ("
                             << c.foreground << ", " << c.background << ")";
-    EXPECT_EQ(emu.attribute, c.after) << "emulation " << c.emulation << " from " << c.attribute;
+    EXPECT_EQ(emu.attribute, c.after) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute;
   }
 }
 
 TEST_F(Codes, SetColorSequenceFromLightGrey) {
-  lib.emulation = kAnsi;
+  lib.setup.emulation = kAnsi;
   termlib::emulatorAttribute(7);
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(14, 0); }), E + "[1m" + E + "[33m");
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 0); }), E + "[0m" + E + "[32m");
@@ -90,14 +90,14 @@ TEST_F(Codes, SetColorSequenceFromLightGrey) {
 }
 
 TEST_F(Codes, AvatarSameColourTwiceSendsOnce) {
-  lib.emulation = kAvatar;
+  lib.setup.emulation = kAvatar;
   termlib::emulatorAttribute(7);
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), bytes({22, 1, 10}));
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), "");
 }
 
 TEST_F(Codes, ColoursSentAsRawTextAreWhatTheBuilderComparesWith) {
-  lib.emulation = kAnsi;
+  lib.setup.emulation = kAnsi;
   termlib::SENDTEXT(E + "[1;33m");  // a picture's own colour codes
   EXPECT_EQ(termlib::COLORCODE(14, 0), "");
   termlib::SENDTEXT("\x0c");  // a form feed leaves cyan on black
@@ -106,18 +106,18 @@ TEST_F(Codes, ColoursSentAsRawTextAreWhatTheBuilderComparesWith) {
 }
 
 TEST_F(Codes, CursorTo) {
-  lib.emulation = kAnsi;
+  lib.setup.emulation = kAnsi;
   EXPECT_EQ(sentBy([] { termlib::CURSORTO(5, 10); }), bytes({27, 91, 53, 59, 49, 48, 72}));
   EXPECT_EQ(emu.row, 5);
   EXPECT_EQ(emu.column, 10);
-  lib.emulation = kAvatar;
+  lib.setup.emulation = kAvatar;
   EXPECT_EQ(sentBy([] { termlib::CURSORTO(7, 20); }), bytes({22, 8, 7, 20}));
   EXPECT_EQ(emu.row, 7);
   EXPECT_EQ(emu.column, 20);
 }
 
 TEST_F(Codes, CursorToInPlainTextMovesOnlyDownAndRight) {
-  lib.emulation = kAscii;
+  lib.setup.emulation = kAscii;
   termlib::SENDTEXT("\r");
   EXPECT_EQ(sentBy([] { termlib::CURSORTO(emu.row, emu.column); }), " ");
   const int16_t row = emu.row;
@@ -129,7 +129,7 @@ TEST_F(Codes, CursorToInPlainTextMovesOnlyDownAndRight) {
 }
 
 TEST_F(Codes, ClearScreenPerEmulation) {
-  lib.emulation = kAnsi;
+  lib.setup.emulation = kAnsi;
   termlib::SENDTEXT(E + "[44mfilled");
   EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), E + "[0m" + E + "[2J");
   EXPECT_EQ(emu.attribute, 7);
@@ -138,8 +138,8 @@ TEST_F(Codes, ClearScreenPerEmulation) {
   EXPECT_EQ(scripted::row(1), std::string(80, ' '));
   EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe") << "the status line is drawn again";
 
-  for (int16_t emulation : {kAscii, kAvatar}) {
-    lib.emulation = emulation;
+  for (termlib::Emulation emulation : {kAscii, kAvatar}) {
+    lib.setup.emulation = emulation;
     termlib::SENDTEXT("filled");
     EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), "\x0c");
     EXPECT_EQ(emu.attribute, 3);
@@ -150,11 +150,11 @@ TEST_F(Codes, ClearScreenPerEmulation) {
 TEST_F(Codes, CenterText) {
   const std::string twenty(20, 'c');
   termlib::emulatorMove(4, emu.column);
-  lib.emulation = kAnsi;
+  lib.setup.emulation = kAnsi;
   EXPECT_EQ(termlib::CENTERTEXT(twenty), E + "[29C" + twenty);
-  lib.emulation = kAvatar;
+  lib.setup.emulation = kAvatar;
   EXPECT_EQ(termlib::CENTERTEXT(twenty), bytes({22, 8, 4, 30}) + twenty);
-  lib.emulation = kAscii;
+  lib.setup.emulation = kAscii;
   EXPECT_EQ(termlib::CENTERTEXT(twenty), "\r" + std::string(30, ' ') + twenty);
   EXPECT_EQ(scripted::sent(), "") << "centring sends nothing";
 }
@@ -163,7 +163,7 @@ TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
   termlib::emulatorMove(4, emu.column);
   struct Case {
     size_t length;
-    int16_t emulation;
+    termlib::Emulation emulation;
     std::string prefix;
   } cases[] = {
       {78, kAnsi, E + "[0C"},            // still a centring column: unchanged
@@ -177,10 +177,10 @@ TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
       {200, kAscii, "\r"},
   };
   for (const Case& c : cases) {
-    lib.emulation = c.emulation;
+    lib.setup.emulation = c.emulation;
     const std::string text(c.length, 't');
     EXPECT_EQ(termlib::CENTERTEXT(text), c.prefix + text)
-        << c.length << " characters, emulation " << c.emulation;
+        << c.length << " characters, emulation " << static_cast<int>(c.emulation);
   }
 }
 

@@ -45,12 +45,12 @@ TEST_F(Keys, GetKeyEndsTheCallWhenTheCarrierIsGone) {
   const int32_t before = scripted::now();
   EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), 0);
   EXPECT_EQ(scripted::now() - before, 18);  // the carrier notice's pause
-  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
+  EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
   EXPECT_TRUE(scripted::dtrChanges().empty());  // a lost carrier is not hung up on
 }
 
 TEST_F(Keys, GetKeyIgnoresTheCarrierWhenNotWatching) {
-  params[kitparam::watchCarrier] = 0;
+  setup.watchCarrier = 0;
   start();
   scripted::callerBytes("x");
   scripted::dropCarrier();
@@ -105,18 +105,18 @@ TEST_F(Keys, InactivityWarnsOnceThenHangsUp) {
     if (c.byteAfterTicks >= 0) scripted::callerBytes("k", begin + c.byteAfterTicks);
     const int code = exitCodeOf([] { termlib::IDLEWAIT(); });
     const std::string& sent = scripted::sent();
-    EXPECT_EQ(countOf(sent, "\a" + messages[kitmessage::inactivityWarning] + kCrLf),
+    EXPECT_EQ(countOf(sent, "\a" + setup.inactivityWarning + kCrLf),
               c.warned ? 1 : 0);
-    EXPECT_EQ(contains(sent, messages[kitmessage::inactivityHangUp]), c.hungUp);
+    EXPECT_EQ(contains(sent, setup.inactivityHangUp), c.hungUp);
     EXPECT_EQ(code, c.hungUp ? 0 : -1);
     if (c.hungUp) {
-      // Past 121 units, then the 54-tick pause and DTR low for kit parameter 1 ticks.
+      // Past 121 units, then the 54-tick pause and DTR low for the hang-up ticks.
       EXPECT_GE(scripted::now(), begin + 121 * kUnit + 54 + 55);
       EXPECT_LT(scripted::now(), begin + 122 * kUnit + 54 + 55);
       EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
-      EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
-      EXPECT_LT(sent.find(messages[kitmessage::inactivityWarning]),
-                sent.find(messages[kitmessage::inactivityHangUp]));
+      EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
+      EXPECT_LT(sent.find(setup.inactivityWarning),
+                sent.find(setup.inactivityHangUp));
     }
   }
 }
@@ -128,7 +128,7 @@ TEST_F(Keys, EveryWaitStartsItsOwnInactivityCount) {
   scripted::callerBytes("b", begin + 160 * kUnit);
   EXPECT_EQ(termlib::WAITKEY(), "a");
   EXPECT_EQ(termlib::WAITKEY(), "b");
-  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityWarning]));
+  EXPECT_FALSE(contains(scripted::sent(), setup.inactivityWarning));
 }
 
 // The BIOS counter restarts at midnight; the wait must measure the real time.
@@ -147,7 +147,7 @@ TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
     scripted::callerBytes("k", begin + c.keyAfterTicks);
     EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
     EXPECT_LT(scripted::now() % services::kTicksPerDay, 70 * kUnit);  // the key came after midnight
-    EXPECT_EQ(contains(scripted::sent(), messages[kitmessage::inactivityWarning]), c.warned);
+    EXPECT_EQ(contains(scripted::sent(), setup.inactivityWarning), c.warned);
   }
 }
 
@@ -156,15 +156,15 @@ TEST_F(Keys, CarrierLossDuringAWaitEndsTheCall) {
   const int32_t drop = scripted::now() + 10 * kUnit;
   scripted::dropCarrier(drop);
   EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
-  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
-  // The notice stood for kit parameter 4 ticks before the exit replaced it.
+  EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
+  // The notice stood for the carrier-loss ticks before the exit replaced it.
   EXPECT_GE(scripted::now(), drop + 18);
   EXPECT_LT(scripted::now(), drop + 18 + kUnit);
-  EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityHangUp]));
+  EXPECT_FALSE(contains(scripted::sent(), setup.inactivityHangUp));
 }
 
 TEST_F(Keys, WithoutTheCarrierWatchADeadLineWaitsForTheTimeout) {
-  params[kitparam::watchCarrier] = 0;
+  setup.watchCarrier = 0;
   start();
   const int32_t begin = scripted::now();
   scripted::dropCarrier(begin + 10 * kUnit);
@@ -178,26 +178,26 @@ TEST_F(Keys, WithoutTheCarrierWatchADeadLineWaitsForTheTimeout) {
 struct ExitKeyCase {
   const char* name;
   int16_t scan;
-  size_t param;   // the kit parameter that allows the key (0: none)
-  int16_t value;  // its value in this case
+  bool termlib::CallSetup::*allowed;  // the switch that allows the key (none: always)
+  bool value;                         // its value in this case
   bool ends;
   bool hangsUp;
 };
 
 TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
   const ExitKeyCase cases[] = {
-      {"Alt-X allowed", 45, kitparam::exitKeys, 1, true, false},
-      {"Alt-X not allowed", 45, kitparam::exitKeys, 0, false, false},
-      {"Alt-R allowed", 19, kitparam::exitKeys, 1, true, false},
-      {"Alt-R not allowed", 19, kitparam::exitKeys, 0, false, false},
-      {"Alt-H", 35, 0, 0, true, true},
-      {"Alt-H with the exit keys off", 35, kitparam::exitKeys, 0, true, true},
+      {"Alt-X allowed", 45, &termlib::CallSetup::exitKeys, true, true, false},
+      {"Alt-X not allowed", 45, &termlib::CallSetup::exitKeys, false, false, false},
+      {"Alt-R allowed", 19, &termlib::CallSetup::exitKeys, true, true, false},
+      {"Alt-R not allowed", 19, &termlib::CallSetup::exitKeys, false, false, false},
+      {"Alt-H", 35, nullptr, false, true, true},
+      {"Alt-H with the exit keys off", 35, &termlib::CallSetup::exitKeys, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
-    params = doorParams();
-    if (c.param) params[c.param] = c.value;
+    setup = doorSetup();
+    if (c.allowed) setup.*c.allowed = c.value;
     start();
     scripted::altKey(c.scan);
     const int code = exitCodeOf([] { termlib::HOTKEYPOLL(); });
@@ -205,7 +205,7 @@ TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
     EXPECT_EQ(scripted::dtrChanges().size(), c.hangsUp ? 2u : 0u);
     EXPECT_EQ(termlib::GETKEY(), "");  // the key was taken either way
     if (c.ends) {
-      EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::returningToBbs]));
+      EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
     }
   }
 }
@@ -217,26 +217,26 @@ TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
   struct {
     const char* name;
     int16_t scan;
-    size_t param;
-    int16_t value;
+    bool termlib::CallSetup::*allowed;
+    bool value;
     int32_t intoTheCall;  // ticks since the start when the key comes
     int32_t moved;
   } cases[] = {
-      {"Alt-minus", 130, 0, 0, 10 * 1092, -1080},
-      {"Alt-=", 131, 0, 0, 10 * 1092, 1080},
-      {"Alt-minus at once", 130, 0, 0, 0, -1080},
-      {"Alt-= at once", 131, 0, 0, 0, 1080},
-      {"Alt-= in the first minute", 131, 0, 0, 500, 1080},
-      {"Alt-minus, time keys off", 130, kitparam::timeKeys, 0, 0, 0},
-      {"Alt-=, time keys off", 131, kitparam::timeKeys, 0, 0, 0},
-      {"Alt-minus, time field not in minutes", 130, kitparam::minutesShown, 0, 0, 0},
-      {"Alt-=, time field not in minutes", 131, kitparam::minutesShown, 0, 0, 0},
+      {"Alt-minus", 130, nullptr, false, 10 * 1092, -1080},
+      {"Alt-=", 131, nullptr, false, 10 * 1092, 1080},
+      {"Alt-minus at once", 130, nullptr, false, 0, -1080},
+      {"Alt-= at once", 131, nullptr, false, 0, 1080},
+      {"Alt-= in the first minute", 131, nullptr, false, 500, 1080},
+      {"Alt-minus, time keys off", 130, &termlib::CallSetup::timeKeys, false, 0, 0},
+      {"Alt-=, time keys off", 131, &termlib::CallSetup::timeKeys, false, 0, 0},
+      {"Alt-minus, time field not in minutes", 130, &termlib::CallSetup::minutesShown, false, 0, 0},
+      {"Alt-=, time field not in minutes", 131, &termlib::CallSetup::minutesShown, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
     start();
-    if (c.param) lib.param[c.param] = c.value;
+    if (c.allowed) lib.setup.*c.allowed = c.value;
     scripted::advance(c.intoTheCall);
     const int32_t before = ticksLeft();
     scripted::altKey(c.scan);
@@ -271,7 +271,7 @@ TEST_F(Keys, AMinuteGivenEarlyInTheCallDoesNotEndIt) {
     EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
     // 30 minutes less the time used, and the minutes given.
     EXPECT_EQ(scripted::row(25).substr(71, 9), " 31 min. ");
-    EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::timeUpNotice]));
+    EXPECT_FALSE(contains(scripted::sent(), setup.timeUpNotice));
   }
 }
 
@@ -299,7 +299,7 @@ TEST_F(Keys, TimeKeysRestartTheIdleTimer) {
     scripted::altKey(scan, begin + 80 * kUnit);
     scripted::callerBytes("k", begin + 160 * kUnit);
     EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
-    EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::inactivityWarning]));
+    EXPECT_FALSE(contains(scripted::sent(), setup.inactivityWarning));
   }
 }
 
@@ -325,8 +325,8 @@ TEST_F(Keys, AltCStartsAChatUnlessOneRuns) {
   scripted::altKey(46);
   scripted::key(27, false, scripted::now() + 5);  // the sysop ends the chat
   termlib::HOTKEYPOLL();
-  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::chatEntered]));
-  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::chatEnded]));
+  EXPECT_TRUE(contains(scripted::sent(), setup.chatEntered));
+  EXPECT_TRUE(contains(scripted::sent(), setup.chatEnded));
   EXPECT_FALSE(lib.chatRunning);
 
   scripted::clearSent();
@@ -357,10 +357,10 @@ TEST_F(Keys, ALongShellInsideAWaitEndsTheCallRightAfterIt) {
   EXPECT_EQ(scripted::shellRuns(), 1);
   EXPECT_LT(scripted::now(), back + 54 + 55 + 2 * kUnit);
   const std::string& sent = scripted::sent();
-  EXPECT_LT(sent.find(messages[kitmessage::shellReturned]),
-            sent.find(messages[kitmessage::inactivityWarning]));
-  EXPECT_LT(sent.find(messages[kitmessage::inactivityWarning]),
-            sent.find(messages[kitmessage::inactivityHangUp]));
+  EXPECT_LT(sent.find(setup.shellReturned),
+            sent.find(setup.inactivityWarning));
+  EXPECT_LT(sent.find(setup.inactivityWarning),
+            sent.find(setup.inactivityHangUp));
 }
 
 }  // namespace

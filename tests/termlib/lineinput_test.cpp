@@ -61,7 +61,7 @@ TEST_F(LineInput, EditsTheLineTheCallerTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
-    messages[kitmessage::emulation] = "0";  // ASCII: no colour codes around the field
+    setup.emulation = Emulation::ascii;  // ASCII: no colour codes around the field
     start();
     scripted::callerBytes(c.typed);
     int16_t length = c.length;
@@ -73,7 +73,7 @@ TEST_F(LineInput, EditsTheLineTheCallerTypes) {
 }
 
 TEST_F(LineInput, SysopsKeysAreTakenLikeTheCallersAndExtendedKeysIgnored) {
-  messages[kitmessage::emulation] = "0";
+  setup.emulation = Emulation::ascii;
   start();
   scripted::keys("h");
   scripted::key(-59);  // F1
@@ -85,7 +85,7 @@ TEST_F(LineInput, SysopsKeysAreTakenLikeTheCallersAndExtendedKeysIgnored) {
 }
 
 TEST_F(LineInput, ALineFeedAfterEnterDoesNotReachTheNextLine) {
-  messages[kitmessage::emulation] = "0";
+  setup.emulation = Emulation::ascii;
   start();
   scripted::callerBytes("ab\r\ncd\r\n");
   int16_t length = 10;
@@ -105,7 +105,7 @@ TEST_F(LineInput, DrawsTheFieldInItsColourAndRestoresTheColourOnEnter) {
 }
 
 TEST_F(LineInput, TheFieldCodeIsSentToAvatarCallersToo) {
-  messages[kitmessage::emulation] = "2";
+  setup.emulation = Emulation::avatar;
   start();
   scripted::callerBytes("\r");
   int16_t length = 3;
@@ -118,7 +118,7 @@ TEST_F(LineInput, InactivityEndsTheCallFromInsideTheEditor) {
   scripted::callerBytes("a");
   int16_t length = 10;
   EXPECT_EQ(exitCodeOf([&] { read(length); }), 0);
-  EXPECT_TRUE(contains(scripted::sent(), messages[kitmessage::inactivityHangUp]));
+  EXPECT_TRUE(contains(scripted::sent(), setup.inactivityHangUp));
 }
 
 }  // namespace

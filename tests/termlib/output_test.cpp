@@ -49,10 +49,7 @@ TEST_F(Output, SendTextReachesCallerAndScreenThenTicks) {
 }
 
 TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
-  services::Registers in, out;
-  in.ax = 0x0200;
-  in.dx = 0x0909;
-  services::CALLINT(0x10, in, out);
+  services::placeCursor(10, 10);
   termlib::SENDTEXT("");
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(services::cursorRow(), emu.row);
@@ -60,17 +57,14 @@ TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
   EXPECT_EQ(timeField(), " 30 min.");
 }
 
-// The emulated set-cursor call only moves the cursor; the library has the
-// screen drawn when it places the cursor for the sysop or waits.
+// Placing the hardware cursor only moves it; the library has the screen
+// drawn when it places the cursor for the sysop or waits.
 TEST_F(Output, TheScreenIsShownWhenTheLibraryAsks) {
   const int before = scripted::presents();
-  services::Registers in, out;
-  in.ax = 0x0200;
-  in.dx = 0x0203;
-  services::CALLINT(0x10, in, out);
+  services::placeCursor(3, 4);
   EXPECT_EQ(services::cursorRow(), 3);
   EXPECT_EQ(services::cursorColumn(), 4);
-  EXPECT_EQ(scripted::presents(), before) << "no drawing as a side effect of the BIOS call";
+  EXPECT_EQ(scripted::presents(), before) << "no drawing as a side effect of moving the cursor";
   termlib::LOCALTEXT("ab");
   EXPECT_EQ(scripted::presents(), before + 1);
   termlib::placeLocalCursor(5, 6);
@@ -136,7 +130,7 @@ TEST_F(Output, ACallerGoneWhileTheDoorOnlySendsEndsTheCallThere) {
   EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("nobody hears"); }), 0);
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(rowText(1), "nobody hears") << "the sysop still sees the text";
-  EXPECT_TRUE(testlib::contains(scripted::row(25), messages[17]));
+  EXPECT_TRUE(testlib::contains(scripted::row(25), setup.returningToBbs));
   EXPECT_FALSE(scripted::lineOpen());
 }
 
@@ -149,7 +143,7 @@ TEST_F(Output, ALineThatTakesNothingStillEndsAtTheTimeLimit) {
   EXPECT_GE(scripted::now() - begin, 30 * 1092 - 18);
   EXPECT_LE(scripted::now() - begin, 30 * 1092 + 200);
   EXPECT_EQ(scripted::sent(), "");
-  EXPECT_TRUE(testlib::contains(scripted::row(24), messages[18])) << "the time-up marker";
+  EXPECT_TRUE(testlib::contains(scripted::row(24), setup.timeUpMarker)) << "the time-up marker";
   EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
   EXPECT_FALSE(scripted::lineOpen());
 }

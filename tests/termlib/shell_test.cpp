@@ -40,8 +40,8 @@ TEST_F(Shell, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
   EXPECT_EQ(cursorRow, 5);
   EXPECT_EQ(heading.substr(0, 25), "Sysop DOS Shell Function:");
   EXPECT_EQ(hint.substr(0, 27), "Type EXIT to return to door");
-  EXPECT_EQ(scripted::sent(), kCrLf + messages[kitmessage::shellNotice] + kCrLf + kCrLf +
-                                  messages[kitmessage::shellReturned] + kCrLf + kCrLf);
+  EXPECT_EQ(scripted::sent(), kCrLf + setup.shellNotice + kCrLf + kCrLf +
+                                  setup.shellReturned + kCrLf + kCrLf);
   EXPECT_FALSE(lib.shellActive);
   EXPECT_TRUE(contains(scripted::row(25), "Jane Doe"));
   EXPECT_EQ(termlib::GETKEY(), "x");
@@ -59,7 +59,7 @@ TEST_F(Shell, AHangUpOrTheTimeUsedUpDuringTheShellEndsTheCall) {
   const Case cases[] = {
       {"hang-up", [] { scripted::dropCarrier(); }, ""},
       // 30 minutes and a little more than the second of grace.
-      {"time", [] { scripted::advance(30 * 1'092 + 40); }, messages[kitmessage::timeUpNotice]},
+      {"time", [] { scripted::advance(30 * 1'092 + 40); }, setup.timeUpNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,7 +75,7 @@ TEST_F(Shell, AHangUpOrTheTimeUsedUpDuringTheShellEndsTheCall) {
     EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), 0);
     EXPECT_FALSE(before);
     EXPECT_TRUE(after);
-    EXPECT_FALSE(contains(scripted::sent(), messages[kitmessage::shellReturned]));
+    EXPECT_FALSE(contains(scripted::sent(), setup.shellReturned));
     if (!c.notice.empty()) {
       EXPECT_TRUE(contains(scripted::sent(), c.notice)) << scripted::sent();
     }

@@ -17,13 +17,13 @@ class Shutdown : public StartedLibrary {};
 
 TEST_F(Shutdown, ExitResetsTheCallersColoursUnlessPlainText) {
   const struct {
-    const char* emulation;
+    Emulation emulation;
     bool reset;
-  } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", false}};
+  } cases[] = {{Emulation::ascii, false}, {Emulation::ansi, true}, {Emulation::avatar, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.emulation);
+    SCOPED_TRACE(static_cast<int>(c.emulation));
     scripted::install();
-    messages[kitmessage::emulation] = c.emulation;
+    setup.emulation = c.emulation;
     start();
     EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
     EXPECT_EQ(scripted::sent(), c.reset ? kReset : "");
@@ -34,7 +34,7 @@ TEST_F(Shutdown, ExitWithACallerShowsTheNoticeAndReleasesTheLine) {
   start();
   EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
   EXPECT_EQ(scripted::row(25),
-            std::string(28, ' ') + messages[kitmessage::returningToBbs] + std::string(31, ' '));
+            std::string(28, ' ') + setup.returningToBbs + std::string(31, ' '));
   EXPECT_FALSE(scripted::lineOpen());
   EXPECT_TRUE(scripted::dtrChanges().empty());
 }
@@ -46,7 +46,7 @@ TEST_F(Shutdown, HangUpHoldsDtrLowForKitParameterOneTicks) {
   EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
   EXPECT_EQ(scripted::now() - before, 55);
   EXPECT_TRUE(scripted::lineOpen());
-  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::hangingUp]));
+  EXPECT_TRUE(contains(scripted::row(25), setup.hangingUp));
 }
 
 TEST_F(Shutdown, LostCarrierShowsItsNoticePausesAndExits) {

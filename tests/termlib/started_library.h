@@ -1,46 +1,40 @@
-// A terminal library started on the scripted machine with the door's own kit
-// tables, for the tests of keys, line input, chat and start-up.
+// A terminal library started on the scripted machine with the door's own
+// call set-up, for the tests of keys, line input, chat and start-up.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "door/callsetup.h"
 #include "door/callstate.h"
-#include "door/kittables.h"
 #include "door/product.h"
 #include "services/services.h"
-#include "support/doortables.h"
+#include "support/doorsetup.h"
 #include "support/scripted.h"
 #include "support/search.h"
+#include "termlib/callsetup.h"
 #include "termlib/emulator.h"
 #include "termlib/startup.h"
 #include "termlib/state.h"
 
 namespace testlib {
 
-namespace kitmessage = termlib::kitmessage;
-namespace kitparam = termlib::kitparam;
+using termlib::Emulation;
 
 inline const std::string kCrLf = "\r\n";
 
-// The door's own tables, as its main flow fills them for a caller on port 1
+// The door's own set-up, as its main flow builds it for a caller on port 1
 // with ANSI and 30 minutes.
-inline door::KitTables doorTables() {
+inline termlib::CallSetup doorSetup() {
   door::resetCall();
   door::resetProduct();
   testsupport::setTestCaller();
-  testsupport::fillKitTables();
-  const door::KitTables tables = door::kit;
-  door::resetKit();
+  const termlib::CallSetup setup = testsupport::doorSetup();
   door::resetCall();
   door::resetProduct();
-  return tables;
+  return setup;
 }
-
-inline termlib::KitMessages doorMessages() { return doorTables().msg; }
-inline termlib::KitParams doorParams() { return doorTables().param; }
-
 // Runs what may end the program; gives the exit code, or -1 when it returned.
 inline int exitCodeOf(const std::function<void()>& body) {
   try {
@@ -59,23 +53,22 @@ using testsupport::countOf;
 
 class StartedLibrary : public testing::Test {
  protected:
-  termlib::KitMessages messages = doorMessages();
-  termlib::KitParams params = doorParams();
-  int16_t portMode = 0, flowControl = 2, irq = 0;
+  termlib::CallSetup setup = doorSetup();
 
   void SetUp() override { services::scripted::install(); }
 
-  // Starts the library with the tables as the test left them; what start-up
+  // Starts the library with the set-up as the test left it; what start-up
   // sent to the caller is cleared.
   void start() {
     termlib::resetLibrary();
     termlib::emu = termlib::Emulator{};
-    termlib::DOORSTART(messages, params, portMode, flowControl, irq);
+    termlib::DOORSTART(setup);
     services::scripted::clearSent();
   }
   void startLocal() {
-    messages[kitmessage::portNumber] = "0";
-    messages[kitmessage::callerName] = "Local User";
+    setup.caller = false;
+    setup.port = 0;
+    setup.callerName = "Local User";
     start();
   }
 };

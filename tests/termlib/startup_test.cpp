@@ -17,22 +17,20 @@ using termlib::lib;
 
 class Startup : public StartedLibrary {};
 
-TEST_F(Startup, ACallerOnAPortOpensTheLineDirectlyWhenNoFossilAnswers) {
+TEST_F(Startup, ACallerOnAPortHasTheLineOpened) {
   start();
-  EXPECT_EQ(portMode, 1);
   EXPECT_TRUE(scripted::lineOpen());
-  EXPECT_FALSE(lib.localMode);
-  EXPECT_EQ(lib.portState, 0);
-  EXPECT_EQ(lib.portNumber, 1);
-  EXPECT_EQ(lib.emulation, 1);
-  EXPECT_EQ(lib.msg[kitmessage::connection], "38400");
+  EXPECT_TRUE(lib.setup.caller);
+  EXPECT_EQ(lib.setup.port, 1);
+  EXPECT_EQ(lib.setup.emulation, Emulation::ansi);
+  EXPECT_EQ(lib.setup.connection, "38400") << "the connection text as the drop file gave it";
   EXPECT_EQ(lib.lastRow, 23);
-  EXPECT_EQ(lib.inactivityTimeout, 120);
+  EXPECT_TRUE(lib.statusLineOn);
 }
 
 TEST_F(Startup, FirstScreenIsClearedForTheCallerAndTheStatusLineDrawn) {
   termlib::resetLibrary();
-  termlib::DOORSTART(messages, params, portMode, flowControl, irq);
+  termlib::DOORSTART(setup);
   EXPECT_TRUE(contains(scripted::sent(), "\x1b[0m\x1b[2J"));
   EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe");
   EXPECT_EQ(scripted::row(25).substr(41, 5), "38400");
@@ -41,15 +39,13 @@ TEST_F(Startup, FirstScreenIsClearedForTheCallerAndTheStatusLineDrawn) {
 
 TEST_F(Startup, PortZeroIsLocalMode) {
   startLocal();
-  EXPECT_EQ(portMode, -1);
-  EXPECT_TRUE(lib.localMode);
-  EXPECT_EQ(lib.portState, -1);
+  EXPECT_FALSE(lib.setup.caller);
   EXPECT_FALSE(scripted::lineOpen());
   EXPECT_EQ(scripted::row(25).substr(41, 10), "Local Mode");
 
   termlib::HANGUP();  // only the notice
   EXPECT_TRUE(scripted::dtrChanges().empty());
-  EXPECT_TRUE(contains(scripted::row(25), messages[kitmessage::hangingUp]));
+  EXPECT_TRUE(contains(scripted::row(25), setup.hangingUp));
 
   EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(scripted::row(r), std::string(80, ' ')) << r;
@@ -57,52 +53,42 @@ TEST_F(Startup, PortZeroIsLocalMode) {
   EXPECT_EQ(services::cursorColumn(), 1);
 }
 
-TEST_F(Startup, AnyOtherPortModeOpensNoLine) {
-  portMode = 7;
-  start();
-  EXPECT_FALSE(scripted::lineOpen());
-  EXPECT_EQ(lib.portState, -1);
-  EXPECT_FALSE(lib.localMode);
-}
-
 TEST_F(Startup, TwentyFiveTextRowsSwitchTheStatusLineOff) {
-  params[kitparam::windowRows] = 25;
+  setup.windowRows = 25;
   start();
   EXPECT_EQ(lib.lastRow, 25);
-  EXPECT_EQ(lib.param[kitparam::statusLine], 0);
+  EXPECT_FALSE(lib.statusLineOn);
   EXPECT_EQ(scripted::row(25), std::string(80, ' '));
 }
 
 TEST_F(Startup, TheLibraryKeepsItsOwnCopiesOfTheTables) {
   start();
-  messages[kitmessage::carrierLost] = "changed";
-  params[kitparam::inactivitySeconds] = 5;
-  EXPECT_EQ(lib.msg[kitmessage::carrierLost], "No Carrier, Communication Lost.");
-  EXPECT_EQ(lib.inactivityTimeout, 120);
+  setup.carrierLost = "changed";
+  setup.inactivitySeconds = 5;
+  EXPECT_EQ(lib.setup.carrierLost, "No Carrier, Communication Lost.");
+  EXPECT_EQ(lib.setup.inactivitySeconds, 120);
 }
 
 TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
   const struct {
-    const char* minutes;
+    int32_t minutes;
     int32_t ticks;
   } cases[] = {
-      {"10", 10'902},
-      {"0", -18},
-      {"99999999", INT32_MAX},  // more than 32 bits of ticks: held at the most
+      {10, 10'902},
+      {0, -18},
+      {99'999'999, INT32_MAX},  // more than 32 bits of ticks: held at the most
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.minutes);
     scripted::install();
-    messages[kitmessage::minutes] = c.minutes;
+    setup.minutes = c.minutes;
     termlib::resetLibrary();
-    lib.msg = messages;
+    lib.setup = setup;
     termlib::STARTCLOCK();
     EXPECT_EQ(lib.timeLimit, c.ticks);
     EXPECT_EQ(lib.callStartTick, scripted::now());
   }
 }
-
-TEST_F(Startup, DosDcProbeLeavesTheTimeSliceReleaseOn) { EXPECT_EQ(termlib::DOSDCPROBE(), 0); }
 
 TEST(ProperName, CapitalisesEveryPartOfAName) {
   const struct {

@@ -19,7 +19,6 @@ namespace {
 namespace scripted = services::scripted;
 using termlib::lib;
 using testlib::exitCodeOf;
-namespace kitparam = termlib::kitparam;
 
 constexpr int32_t kMinute = 1'092;
 constexpr uint8_t kStatusColour = 28;
@@ -85,10 +84,10 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
 // Start-up and the first screens end in a clear, which would wipe a warning
 // given there before the caller could read it.
 TEST_F(Status, AWarningDueAtStartUpWaitsForTheFirstKeyReadAndComesOnce) {
-  messages[testlib::kitmessage::minutes] = "1";  // a one-minute call
+  setup.minutes = 1;  // a one-minute call
   termlib::resetLibrary();
   termlib::emu = termlib::Emulator{};
-  termlib::DOORSTART(messages, params, portMode, flowControl, irq);
+  termlib::DOORSTART(setup);
   termlib::CLEARSCREEN();
   termlib::SENDTEXT("the wall");
   EXPECT_EQ(testlib::countOf(scripted::sent(), kWarning), 0) << "held while the screens are drawn";
@@ -104,14 +103,14 @@ TEST_F(Status, AWarningDueAtStartUpWaitsForTheFirstKeyReadAndComesOnce) {
 }
 
 TEST_F(Status, NoWarningWhenTheThresholdIsZero) {
-  lib.param[kitparam::lowTimeSeconds] = 0;
+  lib.setup.lowTimeSeconds = 0;
   leaveTicks(18);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(scripted::sent(), "");
 }
 
 TEST_F(Status, WithTheStatusLineOffTheTimeIsStillKept) {
-  lib.param[kitparam::statusLine] = 0;
+  lib.statusLineOn = false;
   services::VIDEOWRITE("untouched", 25, 72, 0x07);
   leaveTicks(1000);
   EXPECT_EQ(tick(), -1);
@@ -212,7 +211,7 @@ TEST_F(Status, RedrawLaysOutTheStatusRows) {
 }
 
 TEST_F(Status, WithATwentyFourRowWindowThereIsNoBanner) {
-  params[kitparam::windowRows] = 24;
+  setup.windowRows = 24;
   start();
   services::VIDEOWRITE(std::string(80, 'x'), 24, 1, 0x07);
   termlib::STATUSUPDATE(1);
@@ -221,7 +220,7 @@ TEST_F(Status, WithATwentyFourRowWindowThereIsNoBanner) {
 }
 
 TEST_F(Status, RedrawDrawsNothingWithTheStatusLineOff) {
-  lib.param[kitparam::statusLine] = 0;
+  lib.statusLineOn = false;
   services::VIDEOWRITE(std::string(80, 'x'), 25, 1, 0x07);
   termlib::STATUSUPDATE(1);
   termlib::CLEARSTATUS();
