@@ -4,9 +4,6 @@ namespace base {
 
 namespace {
 
-// PC colour order (blue first) to ANSI colour order (red first).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr const char* kNames[16] = {
     "black",     "blue",       "green",      "cyan",        "red",         "magenta",
     "brown",     "light grey", "dark grey",  "light blue",  "light green", "light cyan",
@@ -20,7 +17,6 @@ constexpr const char* kRgb[16] = {
 
 }  // namespace
 
-int ansiColour(int pcColour) { return kAnsiColour[pcColour & 7]; }
 const char* colourName(int colour) { return kNames[colour & 15]; }
 const char* colourRgb(int colour) { return kRgb[colour & 15]; }
 
@@ -28,9 +24,9 @@ std::string attributeCodes(uint8_t attribute) {
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
   std::string s = "\x1b[0;";
-  s += std::to_string((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+  s += std::to_string((fg & 8 ? 90 : 30) + ansiColour(fg));
   s += ';';
-  s += std::to_string(40 + kAnsiColour[bg]);
+  s += std::to_string(40 + ansiColour(bg));
   if (attribute & 0x80) s += ";5";
   s += 'm';
   return s;

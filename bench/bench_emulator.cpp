@@ -149,12 +149,11 @@ constexpr int kSets = 4;
 // ---------------------------------------------------------------------------
 // Our emulator
 
+// The library's emulator in the door's window, drawing in the text memory.
 void startEmulator() {
   scripted::install();
   termlib::resetLibrary();
-  termlib::lib.lastRow = 23;
-  termlib::lib.avatarOn = 1;
-  termlib::EMULATORINIT();
+  termlib::lib.emulator = termlib::Emulator(services::videoMemory(), {.avatar = true, .windowRows = 23});
 }
 
 // The pictures of one set through the emulator, fed by feed(picture), with
@@ -180,13 +179,14 @@ void Emulator(benchmark::State& state, int which) {
   feedPictures(state, which, [](const std::string& picture) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
     const size_t n = picture.size();
-    for (size_t i = 0; i < n; ++i) termlib::EMULATECHAR(bytes[i]);
+    termlib::Emulator& emulator = termlib::lib.emulator;
+    for (size_t i = 0; i < n; ++i) emulator.EMULATECHAR(bytes[i]);
   });
 }
 
 // A picture at a time through emulateText, as LOCALTEXT sends it.
 void EmulatorText(benchmark::State& state, int which) {
-  feedPictures(state, which, [](const std::string& picture) { termlib::emulateText(picture); });
+  feedPictures(state, which, [](const std::string& picture) { termlib::lib.emulator.emulateText(picture); });
 }
 
 // ---------------------------------------------------------------------------
@@ -216,7 +216,6 @@ void Vterm(benchmark::State& state, int which) {
 void SendText(benchmark::State& state) {
   scripted::install();
   termlib::resetLibrary();
-  termlib::emu = termlib::Emulator{};
   testsupport::setTestCaller("60");
   termlib::DOORSTART(testsupport::doorSetup());
   const std::string text = "Hello, Jane!";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/textcells.h"
 #include "services/machine.h"
 
 namespace services {
@@ -159,36 +160,7 @@ int32_t TEXTTOLONG(const std::string& text) {
 
 void scrollWindow(Scroll direction, int lines, uint8_t attribute, int top, int left, int bottom,
                   int right) {
-  if (top < 1) top = 1;
-  if (left < 1) left = 1;
-  if (bottom > kRows) bottom = kRows;
-  if (right > kColumns) right = kColumns;
-  if (top > bottom || left > right) return;
-  const int height = bottom - top + 1;
-  if (lines <= 0 || lines > height) lines = height;
-  const bool up = direction == Scroll::Up;
-  const size_t width = static_cast<size_t>(right - left + 1) * 2;
-  auto at = [](int r, int c) { return state.video + ((r - 1) * kColumns + c - 1) * 2; };
-  if (width == kColumns * 2) {
-    // Whole rows lie end to end in the text memory: one move shifts them all.
-    const size_t kept = static_cast<size_t>(height - lines) * width;
-    if (kept > 0) {
-      if (up) std::memmove(at(top, 1), at(top + lines, 1), kept);
-      else std::memmove(at(top + lines, 1), at(top, 1), kept);
-    }
-  } else if (up) {
-    for (int r = top; r + lines <= bottom; ++r) std::memmove(at(r, left), at(r + lines, left), width);
-  } else {
-    for (int r = bottom; r - lines >= top; --r) std::memmove(at(r, left), at(r - lines, left), width);
-  }
-  const int firstBlank = up ? bottom - lines + 1 : top;
-  for (int r = firstBlank; r < firstBlank + lines; ++r) {
-    uint8_t* cell = at(r, left);
-    for (int c = left; c <= right; ++c, cell += 2) {
-      cell[0] = ' ';
-      cell[1] = attribute;
-    }
-  }
+  base::scrollCells(state.video, direction, lines, attribute, top, left, bottom, right);
 }
 
 void placeCursor(int16_t row, int16_t column) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/textcells.h"
+
 namespace services {
 
 // --- Serial driver (the caller's line) -----------------------------------
@@ -69,7 +71,7 @@ constexpr int kVideoBytes = kRows * kColumns * 2;
 uint8_t* videoMemory();
 
 // The video services of the library. Rows and columns from 1.
-enum class Scroll { Up, Down };
+using Scroll = base::Scroll;
 
 // Moves the rectangle's rows up or down by lines, blanks in attribute where
 // they leave; 0 lines, or more lines than the rectangle has, clears it. The

@@ -3,7 +3,6 @@
 // what the next request compares with.
 #include "termlib/codes.h"
 
-#include "termlib/emulator.h"
 #include "termlib/output.h"
 #include "termlib/state.h"
 #include "termlib/status.h"
@@ -21,10 +20,10 @@ constexpr char kAvatarGoto = 8;
 bool isAvatar() { return lib.setup.emulation == Emulation::avatar; }
 bool isAnsi() { return lib.setup.emulation == Emulation::ansi; }
 
-std::string ansiColor(int16_t foreground, int16_t background) {
+std::string ansiColor(Emulator& screen, int16_t foreground, int16_t background) {
   std::string code;
-  const int oldForeground = emu.attribute % 16;
-  int oldBackground = emu.attribute / 16;
+  const int oldForeground = screen.attribute() % 16;
+  int oldBackground = screen.attribute() / 16;
   if (foreground != oldForeground) {
     const bool wantBright = foreground >= 8 && foreground <= 15;
     if (oldForeground <= 7 && wantBright) {
@@ -36,21 +35,22 @@ std::string ansiColor(int16_t foreground, int16_t background) {
     code += lib.ansiForeground[foreground & 7];
   }
   if (background != oldBackground) code += lib.ansiBackground[background & 7];
-  emulatorAttribute(static_cast<uint8_t>(background * 16 + foreground));
+  screen.setAttribute(static_cast<uint8_t>(background * 16 + foreground));
   return code;
 }
 
 }  // namespace
 
 std::string COLORCODE(int16_t foreground, int16_t background) {
+  Emulator& screen = lib.emulator;
   if (isAvatar()) {
     const uint8_t wanted = static_cast<uint8_t>(background * 16 + foreground);
     std::string code;
-    if (wanted != emu.attribute) code = {kAvatarLead, kAvatarAttribute, static_cast<char>(wanted)};
-    emulatorAttribute(wanted);
+    if (wanted != screen.attribute()) code = {kAvatarLead, kAvatarAttribute, static_cast<char>(wanted)};
+    screen.setAttribute(wanted);
     return code;
   }
-  if (isAnsi()) return ansiColor(foreground, background);
+  if (isAnsi()) return ansiColor(screen, foreground, background);
   return {};
 }
 
@@ -65,9 +65,9 @@ void CURSORTO(int16_t row, int16_t column) {
     SENDTEXT(std::string{kEsc, '['} + NUMTEXT(row) + ";" + NUMTEXT(column) + "H");
   } else {
     // Plain text can only move down and right: line ends, then blanks.
-    const int down = row - emu.row;
+    const int down = row - lib.emulator.row();
     if (down > 0) NEWLINES(static_cast<int16_t>(down > 32767 ? 32767 : down));
-    const int blanks = column - emu.column + 1;
+    const int blanks = column - lib.emulator.column() + 1;
     if (blanks > 0) SENDTEXT(std::string(static_cast<size_t>(blanks), ' '));
   }
 }
@@ -89,7 +89,7 @@ std::string CENTERTEXT(const std::string& text) {
   const int k = (80 - length) / 2;
   const bool fits = k >= 1;
   if (isAvatar()) {
-    return std::string{kAvatarLead, kAvatarGoto, static_cast<char>(emu.row),
+    return std::string{kAvatarLead, kAvatarGoto, static_cast<char>(lib.emulator.row()),
                        static_cast<char>(fits ? k : 1)} +
            text;
   }

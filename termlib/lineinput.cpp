@@ -9,9 +9,9 @@
 #include "base/ascii.h"
 
 #include "termlib/codes.h"
-#include "termlib/emulator.h"
 #include "termlib/keys.h"
 #include "termlib/output.h"
+#include "termlib/state.h"
 #include "termlib/text.h"
 
 namespace termlib {
@@ -39,8 +39,8 @@ LineAction lineAction(unsigned char c) {
 
 void INPUTLINE(const std::string& prompt, std::string& result, int16_t foreground,
                int16_t background, int16_t& maxLength) {
-  const int16_t savedForeground = emu.attribute % 16;
-  const int16_t savedBackground = emu.attribute / 16;
+  const int16_t savedForeground = lib.emulator.attribute() % 16;
+  const int16_t savedBackground = lib.emulator.attribute() / 16;
 
   SENDTEXT(prompt);
   result.clear();

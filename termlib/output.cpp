@@ -3,7 +3,6 @@
 #include "termlib/output.h"
 
 #include "services/services.h"
-#include "termlib/emulator.h"
 #include "termlib/keys.h"
 #include "termlib/shutdown.h"
 #include "termlib/state.h"
@@ -31,7 +30,7 @@ namespace {
 
 // The hardware cursor follows the emulator's, and the sysop sees the text.
 void showLocalText() {
-  services::placeCursor(emu.row, emu.column);
+  services::placeCursor(lib.emulator.row(), lib.emulator.column());
   services::showScreen();
 }
 
@@ -47,7 +46,7 @@ void SENDDIRECT(const std::string& text) {
   // it alone knows which bytes are glyphs and which are controls.
   std::string& copy = lib.utf8Copy;
   copy.clear();
-  emulateTextForUtf8(text, copy);
+  lib.emulator.emulateTextForUtf8(text, copy);
   services::COMSEND(copy);
   showLocalText();
 }
@@ -58,7 +57,7 @@ void SENDREMOTE(const std::string& text) { services::COMSEND(text); }
 void SENDBELL() { SENDREMOTE(lib.bell); }
 
 void LOCALTEXT(const std::string& text) {
-  emulateText(text);
+  lib.emulator.emulateText(text);
   showLocalText();
 }
 
@@ -76,7 +75,7 @@ void clearLocalScreen() {
 }
 
 void placeLocalCursor(int16_t row, int16_t column) {
-  emulatorMove(row, column);
+  lib.emulator.moveCursor(row, column);
   services::placeCursor(row, column);
   services::showScreen();
 }

@@ -63,8 +63,8 @@ void DOORSTART(const CallSetup& setup) {
   if (lib.lastRow < 1) lib.lastRow = 1;
 
   buildColourCodes();
-  lib.avatarOn = setup.localAvatar ? 1 : 0;
-  EMULATORINIT();
+  lib.emulator = Emulator(services::videoMemory(),
+                          {.avatar = setup.localAvatar, .windowRows = lib.lastRow});
   buildControlTexts();
 
   openLine();

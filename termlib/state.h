@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "services/services.h"
 #include "termlib/callerinput.h"
 #include "termlib/callsetup.h"
+#include "termlib/emulator.h"
 
 namespace termlib {
 
@@ -18,8 +20,10 @@ struct Library {
 
   int16_t lastRow = 25;        // bottom row of the text window
   bool statusLineOn = false;   // the set-up's status line, unless the window takes row 25
-  bool monochrome = false;
-  int16_t avatarOn = 1;        // the set-up's localAvatar, for the local screen
+
+  // The local screen: the emulator drawing in the text memory. Until
+  // start-up gives it its window and options it has the whole screen, AVATAR on.
+  Emulator emulator{services::videoMemory()};
 
   // The caller's terminal speaks UTF-8 (start-up decides): what is sent is
   // turned into UTF-8 and what is typed read from it.

@@ -98,7 +98,6 @@ class Wall : public testing::Test {
   // The library started for the caller as the main flow starts it.
   void start() {
     termlib::resetLibrary();
-    termlib::emu = termlib::Emulator{};
     termlib::DOORSTART(testsupport::doorSetup());
     scripted::clearSent();
   }
@@ -189,7 +188,7 @@ TEST_P(Toggle, KeepsTheShownAnswerInStepWithTheValue) {
   door::YESNOTOGGLE(answer);
   EXPECT_EQ(answer, c.answer);
   EXPECT_EQ(screenRow(1), c.answer == "Y" ? "Yes" : "No");
-  EXPECT_EQ(termlib::emu.column, 4) << "the cursor stays after the answer";
+  EXPECT_EQ(termlib::lib.emulator.column(), 4) << "the cursor stays after the answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(

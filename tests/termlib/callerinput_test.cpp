@@ -107,7 +107,7 @@ TEST_F(Utf8Caller, TheLineEditorCountsAndErasesCharacters) {
 
   scripted::clearSent();
   EXPECT_EQ(read(4, "\u00e9\u00e9\u00e9\u00e9\u00e9\r"), "\x82\x82\x82\x82");
-  EXPECT_EQ(termlib::emu.column, 1);
+  EXPECT_EQ(termlib::lib.emulator.column(), 1);
 }
 
 TEST_F(Utf8Caller, WhatIsSentIsUtf8AndTheBellStaysABell) {

@@ -31,7 +31,6 @@ class Charsets : public StartedLibrary {
   // DOORSTART as the door calls it, keeping what it sent.
   void startKeeping() {
     termlib::resetLibrary();
-    termlib::emu = termlib::Emulator{};
     termlib::DOORSTART(setup);
   }
   // Every key the caller's side has for the readers now, in order.

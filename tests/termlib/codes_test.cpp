@@ -14,7 +14,7 @@
 namespace {
 
 namespace scripted = services::scripted;
-using termlib::emu;
+termlib::Emulator& emu() { return termlib::lib.emulator; }
 using termlib::lib;
 
 constexpr termlib::Emulation kAscii = termlib::Emulation::ascii, kAnsi = termlib::Emulation::ansi,
@@ -68,30 +68,30 @@ TEST_F(Codes, ColourBuilderTable) {
   };
   for (const Case& c : cases) {
     lib.setup.emulation = c.emulation;
-    termlib::emulatorAttribute(static_cast<uint8_t>(c.attribute));
+    termlib::lib.emulator.setAttribute(static_cast<uint8_t>(c.attribute));
     const std::string code =
         termlib::COLORCODE(static_cast<int16_t>(c.foreground), static_cast<int16_t>(c.background));
     EXPECT_EQ(code, c.code) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute << " to ("
                             << c.foreground << ", " << c.background << ")";
-    EXPECT_EQ(emu.attribute, c.after) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute;
+    EXPECT_EQ(emu().attribute(), c.after) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute;
   }
 }
 
 TEST_F(Codes, SetColorSequenceFromLightGrey) {
   lib.setup.emulation = kAnsi;
-  termlib::emulatorAttribute(7);
+  termlib::lib.emulator.setAttribute(7);
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(14, 0); }), E + "[1m" + E + "[33m");
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 0); }), E + "[0m" + E + "[32m");
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 1); }), E + "[44m");
-  EXPECT_EQ(emu.attribute, 0x12);
+  EXPECT_EQ(emu().attribute(), 0x12);
   scripted::clearSent();
   termlib::SENDTEXT("x");
-  EXPECT_EQ(scripted::attr(emu.row, emu.column - 1), 0x12) << "the local screen took the colours too";
+  EXPECT_EQ(scripted::attr(emu().row(), emu().column() - 1), 0x12) << "the local screen took the colours too";
 }
 
 TEST_F(Codes, AvatarSameColourTwiceSendsOnce) {
   lib.setup.emulation = kAvatar;
-  termlib::emulatorAttribute(7);
+  termlib::lib.emulator.setAttribute(7);
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), bytes({22, 1, 10}));
   EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), "");
 }
@@ -108,22 +108,22 @@ TEST_F(Codes, ColoursSentAsRawTextAreWhatTheBuilderComparesWith) {
 TEST_F(Codes, CursorTo) {
   lib.setup.emulation = kAnsi;
   EXPECT_EQ(sentBy([] { termlib::CURSORTO(5, 10); }), bytes({27, 91, 53, 59, 49, 48, 72}));
-  EXPECT_EQ(emu.row, 5);
-  EXPECT_EQ(emu.column, 10);
+  EXPECT_EQ(emu().row(), 5);
+  EXPECT_EQ(emu().column(), 10);
   lib.setup.emulation = kAvatar;
   EXPECT_EQ(sentBy([] { termlib::CURSORTO(7, 20); }), bytes({22, 8, 7, 20}));
-  EXPECT_EQ(emu.row, 7);
-  EXPECT_EQ(emu.column, 20);
+  EXPECT_EQ(emu().row(), 7);
+  EXPECT_EQ(emu().column(), 20);
 }
 
 TEST_F(Codes, CursorToInPlainTextMovesOnlyDownAndRight) {
   lib.setup.emulation = kAscii;
   termlib::SENDTEXT("\r");
-  EXPECT_EQ(sentBy([] { termlib::CURSORTO(emu.row, emu.column); }), " ");
-  const int16_t row = emu.row;
+  EXPECT_EQ(sentBy([] { termlib::CURSORTO(emu().row(), emu().column()); }), " ");
+  const int16_t row = emu().row();
   EXPECT_EQ(sentBy([&] { termlib::CURSORTO(static_cast<int16_t>(row + 2), 5); }), "\r\n\r\n     ");
-  EXPECT_EQ(emu.row, row + 2);
-  EXPECT_EQ(emu.column, 6);
+  EXPECT_EQ(emu().row(), row + 2);
+  EXPECT_EQ(emu().column(), 6);
   // Up and left cannot be done: nothing is sent.
   EXPECT_EQ(sentBy([] { termlib::CURSORTO(1, 1); }), "");
 }
@@ -132,9 +132,9 @@ TEST_F(Codes, ClearScreenPerEmulation) {
   lib.setup.emulation = kAnsi;
   termlib::SENDTEXT(E + "[44mfilled");
   EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), E + "[0m" + E + "[2J");
-  EXPECT_EQ(emu.attribute, 7);
-  EXPECT_EQ(emu.row, 1);
-  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(emu().attribute(), 7);
+  EXPECT_EQ(emu().row(), 1);
+  EXPECT_EQ(emu().column(), 1);
   EXPECT_EQ(scripted::row(1), std::string(80, ' '));
   EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe") << "the status line is drawn again";
 
@@ -142,14 +142,14 @@ TEST_F(Codes, ClearScreenPerEmulation) {
     lib.setup.emulation = emulation;
     termlib::SENDTEXT("filled");
     EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), "\x0c");
-    EXPECT_EQ(emu.attribute, 3);
+    EXPECT_EQ(emu().attribute(), 3);
     EXPECT_EQ(scripted::row(1), std::string(80, ' '));
   }
 }
 
 TEST_F(Codes, CenterText) {
   const std::string twenty(20, 'c');
-  termlib::emulatorMove(4, emu.column);
+  termlib::lib.emulator.moveCursor(4, emu().column());
   lib.setup.emulation = kAnsi;
   EXPECT_EQ(termlib::CENTERTEXT(twenty), E + "[29C" + twenty);
   lib.setup.emulation = kAvatar;
@@ -160,7 +160,7 @@ TEST_F(Codes, CenterText) {
 }
 
 TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
-  termlib::emulatorMove(4, emu.column);
+  termlib::lib.emulator.moveCursor(4, emu().column());
   struct Case {
     size_t length;
     termlib::Emulation emulation;

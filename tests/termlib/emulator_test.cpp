@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/textcells.h"
 #include "services/services.h"
 #include "support/scripted.h"
 #include "termlib/emulator.h"
@@ -18,7 +19,7 @@
 namespace {
 
 namespace scripted = services::scripted;
-using termlib::emu;
+termlib::Emulator& emu() { return termlib::lib.emulator; }
 
 const std::string E = "\x1b";   // ESC
 const std::string V = "\x16";   // ^V, AVATAR command lead-in
@@ -30,18 +31,16 @@ std::string bytes(std::initializer_list<int> codes) {
   return s;
 }
 
-// A 23-row window with the status rows below it, AVATAR on, colour adapter.
-void startEmulator(int16_t rows = 23, bool avatar = true, bool monochrome = false) {
+// A 23-row window with the status rows below it, AVATAR on, drawing in the
+// text memory as the library's own emulator.
+void startEmulator(int16_t rows = 23, bool avatar = true) {
   scripted::install();
   termlib::resetLibrary();
-  termlib::lib.lastRow = rows;
-  termlib::lib.avatarOn = avatar ? 1 : 0;
-  termlib::lib.monochrome = monochrome;
-  termlib::EMULATORINIT();
+  termlib::lib.emulator = termlib::Emulator(services::videoMemory(), {.avatar = avatar, .windowRows = rows});
 }
 
 void feed(const std::string& input) {
-  for (unsigned char c : input) termlib::EMULATECHAR(c);
+  for (unsigned char c : input) emu().EMULATECHAR(c);
 }
 
 std::string trimmed(int row) {
@@ -70,9 +69,9 @@ void check(const Case& c) {
   SCOPED_TRACE(c.behaviour);
   startEmulator();
   feed(c.input);
-  EXPECT_EQ(emu.row, c.row);
-  EXPECT_EQ(emu.column, c.column);
-  EXPECT_EQ(emu.attribute, c.attribute);
+  EXPECT_EQ(emu().row(), c.row);
+  EXPECT_EQ(emu().column(), c.column);
+  EXPECT_EQ(emu().attribute(), c.attribute);
   for (const Cells& e : c.cells) {
     if (e.whole) {
       std::string expected = std::string(static_cast<size_t>(e.column - 1), ' ') + e.text;
@@ -234,10 +233,10 @@ TEST(Emulator, RepeatPatternPlaysAtMostItsBudget) {
   const std::string inner = pattern(std::string(251, 'A'), 255);
   ASSERT_EQ(inner.size(), 255u);
   feed(V + "\x19" + bytes({255}) + inner + bytes({255}));
-  EXPECT_EQ(emu.row, 23);
-  EXPECT_EQ(emu.column, termlib::kRepeatBudget % 80 + 1);
-  EXPECT_EQ(emu.state, termlib::EmulatorState::Text);
-  EXPECT_FALSE(emu.playing);
+  EXPECT_EQ(emu().row(), 23);
+  EXPECT_EQ(emu().column(), termlib::kRepeatBudget % 80 + 1);
+  EXPECT_EQ(emu().parserState(), termlib::EmulatorState::Text);
+  EXPECT_FALSE(emu().playing());
 }
 
 TEST(Emulator, RepeatCharacterInsidePatternCountsAgainstTheBudget) {
@@ -248,36 +247,24 @@ TEST(Emulator, RepeatCharacterInsidePatternCountsAgainstTheBudget) {
   for (int i = 0; i < 85; ++i) body += Y + "B" + bytes({255});
   feed(pattern(body, 255));
   // 254 whole repeats and one cell of the next: 64,771 cells, ending at column 52.
-  EXPECT_EQ(emu.row, 23);
-  EXPECT_EQ(emu.column, 52);
-  EXPECT_FALSE(emu.playing);
+  EXPECT_EQ(emu().row(), 23);
+  EXPECT_EQ(emu().column(), 52);
+  EXPECT_FALSE(emu().playing());
   feed("z");
-  EXPECT_EQ(emu.state, termlib::EmulatorState::Text);
+  EXPECT_EQ(emu().parserState(), termlib::EmulatorState::Text);
 }
 
 TEST(Emulator, AvatarOffDropsTheLeadBytes) {
   startEmulator(23, false);
   feed(V + "\x01" + "X" + Y + "A\x05");
   EXPECT_EQ(trimmed(1), "\x01X" "A\x05");
-  EXPECT_EQ(emu.attribute, 7);
-}
-
-TEST(Emulator, MonochromeIgnoresColoursButReverses) {
-  startEmulator(23, true, true);
-  feed(E + "[31m");
-  EXPECT_EQ(emu.attribute, 7);
-  feed(E + "[44m");
-  EXPECT_EQ(emu.attribute, 7);
-  feed(E + "[7m");
-  EXPECT_EQ(emu.attribute, 0x70);
-  feed(E + "[1;5m");
-  EXPECT_EQ(emu.attribute, 0xF8);
+  EXPECT_EQ(emu().attribute(), 7);
 }
 
 TEST(Emulator, FormFeedColourIsWhatTheNextColourCompares) {
   startEmulator();
   feed(E + "[1;33m\x0c");
-  EXPECT_EQ(emu.attribute, 3);
+  EXPECT_EQ(emu().attribute(), 3);
 }
 
 TEST(Emulator, SequencesSurviveSplitTexts) {
@@ -286,8 +273,8 @@ TEST(Emulator, SequencesSurviveSplitTexts) {
   termlib::LOCALTEXT("[1");
   termlib::LOCALTEXT("2;");
   termlib::LOCALTEXT("40H");
-  EXPECT_EQ(emu.row, 12);
-  EXPECT_EQ(emu.column, 40);
+  EXPECT_EQ(emu().row(), 12);
+  EXPECT_EQ(emu().column(), 40);
   // The hardware cursor follows after each text.
   EXPECT_EQ(services::cursorRow(), 12);
   EXPECT_EQ(services::cursorColumn(), 40);
@@ -325,18 +312,18 @@ TEST(Emulator, TheUtf8CopyTurnsDrawnBytesIntoGlyphsAndLeavesControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.behaviour);
     startEmulator();
-    termlib::emulateText(c.input);
+    emu().emulateText(c.input);
     const std::string plain(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes);
-    const termlib::Emulator afterPlain = emu;
+    const termlib::Emulator afterPlain = emu();
     startEmulator();
     std::string utf8 = "kept:";
-    termlib::emulateTextForUtf8(c.input, utf8);
+    emu().emulateTextForUtf8(c.input, utf8);
     EXPECT_EQ(utf8, "kept:" + c.utf8) << "appended to what was there";
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes), plain);
-    EXPECT_EQ(emu.row, afterPlain.row);
-    EXPECT_EQ(emu.column, afterPlain.column);
-    EXPECT_EQ(emu.attribute, afterPlain.attribute);
-    EXPECT_EQ(emu.state, afterPlain.state);
+    EXPECT_EQ(emu().row(), afterPlain.row());
+    EXPECT_EQ(emu().column(), afterPlain.column());
+    EXPECT_EQ(emu().attribute(), afterPlain.attribute());
+    EXPECT_EQ(emu().parserState(), afterPlain.parserState());
   }
 }
 
@@ -345,47 +332,80 @@ TEST(Emulator, TheUtf8CopyTurnsDrawnBytesIntoGlyphsAndLeavesControls) {
 TEST(Emulator, TheUtf8CopyFollowsTheParserAcrossTexts) {
   startEmulator();
   std::string utf8;
-  termlib::emulateTextForUtf8(E + "[1", utf8);
-  termlib::emulateTextForUtf8(";3", utf8);
-  termlib::emulateTextForUtf8("1m" + bytes({0xDB}), utf8);
-  termlib::emulateTextForUtf8(E, utf8);
-  termlib::emulateTextForUtf8(bytes({0xDC}), utf8);
+  emu().emulateTextForUtf8(E + "[1", utf8);
+  emu().emulateTextForUtf8(";3", utf8);
+  emu().emulateTextForUtf8("1m" + bytes({0xDB}), utf8);
+  emu().emulateTextForUtf8(E, utf8);
+  emu().emulateTextForUtf8(bytes({0xDC}), utf8);
   EXPECT_EQ(utf8, E + "[1;31m\u2588" + E + "\u2584");
   EXPECT_EQ(trimmed(1), bytes({0xDB, 0xDC}));
-  EXPECT_EQ(emu.attribute, 12);
+  EXPECT_EQ(emu().attribute(), 12);
 }
 
 TEST(Emulator, WindowRowsOutOfRangeMeanTheWholeScreen) {
   for (int16_t rows : {int16_t{25}, int16_t{0}, int16_t{-3}, int16_t{40}}) {
     startEmulator(rows);
-    EXPECT_EQ(emu.bottom, 25) << rows;
+    EXPECT_EQ(emu().windowBottom(), 25) << rows;
     feed(E + "[99;1Hx");
-    EXPECT_EQ(emu.row, 25) << rows;
+    EXPECT_EQ(emu().row(), 25) << rows;
   }
 }
 
 TEST(Emulator, CursorMovedFromOutsideIsFollowedAndLimited) {
   startEmulator();
   feed("abc");
-  termlib::emulatorMove(7, 3);
+  emu().moveCursor(7, 3);
   feed("Q");
   EXPECT_EQ(scripted::ch(7, 3), 'Q');
-  termlib::emulatorMove(25, 50);  // a status row: the cursor stays in the window
-  EXPECT_EQ(emu.row, 23);
-  EXPECT_EQ(emu.column, 50);
+  emu().moveCursor(25, 50);  // a status row: the cursor stays in the window
+  EXPECT_EQ(emu().row(), 23);
+  EXPECT_EQ(emu().column(), 50);
   feed("R");
   EXPECT_EQ(scripted::ch(23, 50), 'R');
   EXPECT_EQ(trimmed(25), "");
-  termlib::emulatorMove(0, 90);
-  EXPECT_EQ(emu.row, 1);
-  EXPECT_EQ(emu.column, 80);
+  emu().moveCursor(0, 90);
+  EXPECT_EQ(emu().row(), 1);
+  EXPECT_EQ(emu().column(), 80);
   // A move in the middle of a sequence leaves the sequence going; its own
   // move starts from where the cursor was put.
   feed(E + "[2");
-  termlib::emulatorMove(25, 10);
+  emu().moveCursor(25, 10);
   feed("CS");
   EXPECT_EQ(scripted::ch(23, 12), 'S');
   EXPECT_EQ(trimmed(25), "");
+}
+
+// Each emulator draws, scrolls and clears only in the cells it was given,
+// with its own options: two side by side, the same bytes, never share a byte.
+TEST(Emulator, TwoEmulatorsKeepToTheirOwnCellsAndOptions) {
+  startEmulator();
+  const std::string textMemory(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes);
+  std::vector<uint8_t> first(base::kCellBytes, 0), second(base::kCellBytes, 0);
+  termlib::Emulator avatar(first.data(), {.avatar = true, .windowRows = 3});
+  termlib::Emulator plain(second.data(), {.avatar = false, .windowRows = 25});
+  const std::string input = "one\r\ntwo\r\nthree\r\n" + V + "\x01\x1e" + "X" + E + "[2;1H" + E + "[K";
+  avatar.emulateText(input);
+  plain.emulateText(input);
+  auto rowOf = [](const std::vector<uint8_t>& cells, int row) {
+    std::string s;
+    for (int c = 0; c < 80; ++c) s += static_cast<char>(cells[(row - 1) * 160 + c * 2]);
+    s.erase(s.find_last_not_of(std::string(" \0", 2)) + 1);
+    return s;
+  };
+  // The three-row window scrolled once; its second row was blanked.
+  EXPECT_EQ(rowOf(first, 1), "two");
+  EXPECT_EQ(rowOf(first, 2), "");
+  EXPECT_EQ(rowOf(first, 3), "X");
+  EXPECT_EQ(first[3 * 160], 0) << "the row below the window is not the emulator's";
+  EXPECT_EQ(avatar.attribute(), 0x1E);
+  // AVATAR off: the lead byte dropped, its command byte and argument drawn.
+  EXPECT_EQ(rowOf(second, 1), "one");
+  EXPECT_EQ(rowOf(second, 2), "");
+  EXPECT_EQ(rowOf(second, 4), "\x01\x1eX");
+  EXPECT_EQ(plain.attribute(), 7);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes),
+            textMemory)
+      << "the library's screen is untouched";
 }
 
 // Status rows (below a window of `rows`) as a test pattern that no emulator
@@ -408,10 +428,10 @@ void expectStatusRowsMarked(const std::string& what, int rows = 23) {
 }
 
 void expectCursorInWindow(const std::string& what, int rows = 23) {
-  EXPECT_GE(emu.row, 1) << what;
-  EXPECT_LE(emu.row, rows) << what;
-  EXPECT_GE(emu.column, 1) << what;
-  EXPECT_LE(emu.column, 80) << what;
+  EXPECT_GE(emu().row(), 1) << what;
+  EXPECT_LE(emu().row(), rows) << what;
+  EXPECT_GE(emu().column(), 1) << what;
+  EXPECT_LE(emu().column(), 80) << what;
 }
 
 TEST(Emulator, HostileSequencesStayInsideTheWindow) {
@@ -467,11 +487,11 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
       startEmulator(scene.rows, scene.avatar);
       markStatusRows(scene.rows);
       for (size_t i = 0; i < picture.size(); ++i) {
-        termlib::EMULATECHAR(static_cast<uint8_t>(picture[i]));
-        if (emu.row < 1 || emu.row > scene.rows || emu.column < 1 || emu.column > 80 ||
-            emu.offset != (emu.row - 1) * 160 + (emu.column - 1) * 2) {
-          ADD_FAILURE() << name << ": cursor " << emu.row << ", " << emu.column << " offset "
-                        << emu.offset << " after byte " << i;
+        emu().EMULATECHAR(static_cast<uint8_t>(picture[i]));
+        if (emu().row() < 1 || emu().row() > scene.rows || emu().column() < 1 || emu().column() > 80 ||
+            emu().cellOffset() != (emu().row() - 1) * 160 + (emu().column() - 1) * 2) {
+          ADD_FAILURE() << name << ": cursor " << emu().row() << ", " << emu().column() << " offset "
+                        << emu().cellOffset() << " after byte " << i;
           break;
         }
       }
@@ -504,20 +524,20 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
       feed(picture);
       const std::string byBytes(reinterpret_cast<const char*>(services::videoMemory()),
                                 services::kVideoBytes);
-      const termlib::Emulator afterBytes = emu;
+      const termlib::Emulator afterBytes = emu();
 
       startEmulator(23, avatar);
       size_t length = 1;
       for (size_t at = 0; at < picture.size(); at += length, length = length % 37 + 1)
-        termlib::emulateText(picture.substr(at, length));
+        emu().emulateText(picture.substr(at, length));
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()),
                             services::kVideoBytes),
                 byBytes);
-      EXPECT_EQ(emu.row, afterBytes.row);
-      EXPECT_EQ(emu.column, afterBytes.column);
-      EXPECT_EQ(emu.offset, afterBytes.offset);
-      EXPECT_EQ(emu.attribute, afterBytes.attribute);
-      EXPECT_EQ(emu.state, afterBytes.state);
+      EXPECT_EQ(emu().row(), afterBytes.row());
+      EXPECT_EQ(emu().column(), afterBytes.column());
+      EXPECT_EQ(emu().cellOffset(), afterBytes.cellOffset());
+      EXPECT_EQ(emu().attribute(), afterBytes.attribute());
+      EXPECT_EQ(emu().parserState(), afterBytes.parserState());
     }
     ++pictures;
   }
@@ -548,7 +568,7 @@ TEST(Emulator, EveryPictureDrawsTheSameWithItsUtf8Copy) {
     std::string utf8;
     size_t length = 1;
     for (size_t at = 0; at < picture.size(); at += length, length = length % 37 + 1)
-      termlib::emulateTextForUtf8(picture.substr(at, length), utf8);
+      emu().emulateTextForUtf8(picture.substr(at, length), utf8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes),
               byBytes);
 
@@ -556,9 +576,9 @@ TEST(Emulator, EveryPictureDrawsTheSameWithItsUtf8Copy) {
     int wrong = 0;
     for (const char byte : picture) {
       const auto b = static_cast<uint8_t>(byte);
-      const EmulatorState before = emu.state;
+      const EmulatorState before = emu().parserState();
       std::string piece;
-      termlib::emulateTextForUtf8(std::string(1, byte), piece);
+      emu().emulateTextForUtf8(std::string(1, byte), piece);
       const bool drawn = piece == base::utf8Glyph(b) && (piece != std::string(1, byte) || b < 0x80);
       const bool passed = piece == std::string(1, byte);
       const bool read = before == EmulatorState::Text || before == EmulatorState::Escape ||

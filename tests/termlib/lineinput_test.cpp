@@ -95,13 +95,13 @@ TEST_F(LineInput, ALineFeedAfterEnterDoesNotReachTheNextLine) {
 
 TEST_F(LineInput, DrawsTheFieldInItsColourAndRestoresTheColourOnEnter) {
   start();  // ANSI, light grey on black
-  ASSERT_EQ(termlib::emu.attribute, 7);
+  ASSERT_EQ(termlib::lib.emulator.attribute(), 7);
   scripted::callerBytes("x\r");
   int16_t length = 1;
   EXPECT_EQ(read(length, "Colour: "), "x");
   EXPECT_EQ(scripted::sent(),
             "Colour: \x1b[1m\x1b[35m" + field(1) + "x" + "\x1b[0m\x1b[37m" + kCrLf);
-  EXPECT_EQ(termlib::emu.attribute, 7);
+  EXPECT_EQ(termlib::lib.emulator.attribute(), 7);
 }
 
 TEST_F(LineInput, TheFieldCodeIsSentToAvatarCallersToo) {

@@ -17,7 +17,7 @@
 namespace {
 
 namespace scripted = services::scripted;
-using termlib::emu;
+termlib::Emulator& emu() { return termlib::lib.emulator; }
 
 const std::string E = "\x1b";
 
@@ -52,8 +52,8 @@ TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
   services::placeCursor(10, 10);
   termlib::SENDTEXT("");
   EXPECT_EQ(scripted::sent(), "");
-  EXPECT_EQ(services::cursorRow(), emu.row);
-  EXPECT_EQ(services::cursorColumn(), emu.column);
+  EXPECT_EQ(services::cursorRow(), emu().row());
+  EXPECT_EQ(services::cursorColumn(), emu().column());
   EXPECT_EQ(timeField(), " 30 min.");
 }
 
@@ -70,7 +70,7 @@ TEST_F(Output, TheScreenIsShownWhenTheLibraryAsks) {
   termlib::placeLocalCursor(5, 6);
   EXPECT_EQ(scripted::presents(), before + 2);
   EXPECT_EQ(services::cursorRow(), 5);
-  EXPECT_EQ(emu.row, 5);
+  EXPECT_EQ(emu().row(), 5);
   services::TICKDELAY(1);
   EXPECT_EQ(scripted::presents(), before + 3);
 }
@@ -78,8 +78,8 @@ TEST_F(Output, TheScreenIsShownWhenTheLibraryAsks) {
 TEST_F(Output, SendLineIsOneText) {
   termlib::SENDLINE("abc");
   EXPECT_EQ(scripted::sent(), "abc\r\n");
-  EXPECT_EQ(emu.row, 2);
-  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(emu().row(), 2);
+  EXPECT_EQ(emu().column(), 1);
   EXPECT_EQ(timeField(), " 30 min.");
 }
 
@@ -95,7 +95,7 @@ TEST_F(Output, RemoteAndBellLeaveTheLocalScreenAlone) {
   termlib::SENDBELL();
   EXPECT_EQ(scripted::sent(), "far away\x07");
   EXPECT_EQ(rowText(1), "");
-  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(emu().column(), 1);
   EXPECT_EQ(timeField(), "########");
 }
 
@@ -109,20 +109,20 @@ TEST_F(Output, LocalTextOnlyDraws) {
 TEST_F(Output, NewLinesAndBackspacesRepeatTheirText) {
   termlib::NEWLINES(3);
   EXPECT_EQ(scripted::sent(), "\r\n\r\n\r\n");
-  EXPECT_EQ(emu.row, 4);
+  EXPECT_EQ(emu().row(), 4);
   scripted::clearSent();
   termlib::SENDTEXT("ab");
   termlib::BACKSPACES(2);
   EXPECT_EQ(scripted::sent(), "ab\b \b\b \b");
   EXPECT_EQ(rowText(4), "");
-  EXPECT_EQ(emu.column, 1);
+  EXPECT_EQ(emu().column(), 1);
   scripted::clearSent();
   for (int16_t n : {int16_t{0}, int16_t{-4}}) {
     termlib::NEWLINES(n);
     termlib::BACKSPACES(n);
   }
   EXPECT_EQ(scripted::sent(), "");
-  EXPECT_EQ(emu.row, 4);
+  EXPECT_EQ(emu().row(), 4);
 }
 
 TEST_F(Output, ACallerGoneWhileTheDoorOnlySendsEndsTheCallThere) {

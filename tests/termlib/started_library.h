@@ -61,7 +61,6 @@ class StartedLibrary : public testing::Test {
   // sent to the caller is cleared.
   void start() {
     termlib::resetLibrary();
-    termlib::emu = termlib::Emulator{};
     termlib::DOORSTART(setup);
     services::scripted::clearSent();
   }

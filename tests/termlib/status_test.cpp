@@ -86,7 +86,6 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
 TEST_F(Status, AWarningDueAtStartUpWaitsForTheFirstKeyReadAndComesOnce) {
   setup.minutes = 1;  // a one-minute call
   termlib::resetLibrary();
-  termlib::emu = termlib::Emulator{};
   termlib::DOORSTART(setup);
   termlib::CLEARSCREEN();
   termlib::SENDTEXT("the wall");
