@@ -29,6 +29,7 @@ namespace {
 using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
+using testsupport::attachSysop;
 using testsupport::callerSaw;
 using testsupport::declineAndLeave;
 using testsupport::kAddQuestion;
@@ -36,6 +37,8 @@ using testsupport::kColourQuestion;
 using testsupport::kDoor;
 using testsupport::kPause;
 using testsupport::kWait;
+using testsupport::startCall;
+using testsupport::sysopCommand;
 const std::string kCtrlBracket = "\x1d";
 
 std::vector<std::string> socketsIn(const std::filesystem::path& dir) {
@@ -112,34 +115,6 @@ class Attach : public testing::Test {
     testsupport::writeFile("DOOR.SYS", testsupport::doorSys("attach caller", "COM1", "3"));
   }
 
-  // A call as BBS software runs it: no terminal, the caller on a socket pair.
-  std::unique_ptr<Process> startCall() {
-    auto call = std::make_unique<Process>(testsupport::bbsCall());
-    EXPECT_TRUE(call->waitCallerText(kAddQuestion, kWait)) << call->sysopOutput();
-    return call;
-  }
-
-  // A sysop's command without a terminal; its output and exit code.
-  std::pair<std::string, int> command(const std::vector<std::string>& args) {
-    Options o;
-    o.program = kDoor;
-    o.args = args;
-    o.sysopTerminal = false;
-    Process p(o);
-    const auto end = p.waitExit(kWait);
-    EXPECT_TRUE(end.exited) << p.sysopOutput();
-    return {p.sysopOutput(), end.code};
-  }
-
-  // `quilbord --attach` on an 80x25 pty.
-  std::unique_ptr<Process> attach(const std::vector<std::string>& id = {}) {
-    Options o;
-    o.program = kDoor;
-    o.args = {"--attach"};
-    o.args.insert(o.args.end(), id.begin(), id.end());
-    return std::make_unique<Process>(o);
-  }
-
   // The attached terminal shows the wall and the status line with the caller's name.
   static bool showsTheCall(Process& sysop) {
     return sysop.waitSysop(
@@ -160,7 +135,7 @@ TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
   auto call = startCall();
   ASSERT_TRUE(toTheColourQuestion(*call));
 
-  const auto [list, listCode] = command({"--calls"});
+  const auto [list, listCode] = sysopCommand({"--calls"});
   EXPECT_EQ(listCode, 0);
   EXPECT_NE(list.find("3        Attach Caller"), std::string::npos) << list;
   EXPECT_NE(list.find("30 min"), std::string::npos) << list;
@@ -171,7 +146,7 @@ TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
   // From starting the command to the whole screen shown: the command's own
   // start-up, the list, the door's next wait and one drawing.
   const auto started = std::chrono::steady_clock::now();
-  auto sysop = attach({"3"});
+  auto sysop = attachSysop({"3"});
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
@@ -188,7 +163,7 @@ TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
   }
 
   // One attach at a time.
-  auto second = attach();
+  auto second = attachSysop();
   const auto refused = second->waitExit(kWait);
   EXPECT_TRUE(refused.exited);
   EXPECT_EQ(refused.code, 1);
@@ -247,12 +222,12 @@ TEST_F(Attach, ListWatchChatDetachAndTheCallFinishes) {
             std::string::npos);
 
   EXPECT_TRUE(socketsIn(dir.path()).empty());
-  EXPECT_EQ(command({"--calls"}).first, "No calls in this door directory.\n");
+  EXPECT_EQ(sysopCommand({"--calls"}).first, "No calls in this door directory.\n");
 }
 
 TEST_F(Attach, TheCallEndingWhileAttachedGivesTheTerminalBack) {
   auto call = startCall();
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   declineAndLeave(*call);
   const auto end = sysop->waitExit(kWait);
@@ -264,7 +239,7 @@ TEST_F(Attach, TheCallEndingWhileAttachedGivesTheTerminalBack) {
 
 TEST_F(Attach, AFatalErrorWhileAttachedIsReportedOnTheTerminalAndInTheLog) {
   auto call = startCall();
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   std::filesystem::remove("qugrn.ans");  // the next showing of the wall fails
   call->sendCaller("Y\rc\rgone picture\r\r");
@@ -288,12 +263,12 @@ TEST_F(Attach, AFatalErrorWhileAttachedIsReportedOnTheTerminalAndInTheLog) {
 TEST_F(Attach, TheSysopsTimeKeysAndAltXWorkOnTheAttachedTerminal) {
   auto call = startCall();
   ASSERT_TRUE(toTheColourQuestion(*call));
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   sysop->typeSysop("\x1b-");  // Alt-minus: 1,080 ticks, a little less than a minute
   ASSERT_TRUE(sysop->waitSysop([](const std::string& out) { return screenShows(out, 25, " 29 min."); }, kWait))
       << sysop->sysopOutput();
-  const auto listed = command({"--calls"}).first;
+  const auto listed = sysopCommand({"--calls"}).first;
   EXPECT_NE(listed.find("  29 min"), std::string::npos) << listed;
   sysop->typeSysop("\x1bx");
   EXPECT_EQ(call->waitExit(kWait).code, 0);
@@ -306,12 +281,12 @@ TEST_F(Attach, TheSysopsTimeKeysAndAltXWorkOnTheAttachedTerminal) {
 
 TEST_F(Attach, ALostSysopTerminalLeavesTheCallHeadlessAndFreeForTheNext) {
   auto call = startCall();
-  auto first = attach();
+  auto first = attachSysop();
   ASSERT_TRUE(showsTheCall(*first)) << first->sysopOutput();
   first->closeSysop();
   first->waitExit(kWait);
 
-  auto next = attach();
+  auto next = attachSysop();
   ASSERT_TRUE(showsTheCall(*next)) << next->sysopOutput();
   next->typeSysop(kCtrlBracket);
   EXPECT_EQ(next->waitExit(kWait).code, 0);
@@ -320,7 +295,7 @@ TEST_F(Attach, ALostSysopTerminalLeavesTheCallHeadlessAndFreeForTheNext) {
 
 TEST_F(Attach, AResizeOfTheAttachedTerminalRedrawsWhatFits) {
   auto call = startCall();
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   sysop->resizeSysop(20, 60);
   ASSERT_TRUE(sysop->waitSysop(
@@ -341,7 +316,7 @@ TEST_F(Attach, AResizeOfTheAttachedTerminalRedrawsWhatFits) {
 TEST_F(Attach, AltJRunsAShellWithJobControlOnTheAttachedTerminalAndComesBack) {
   auto call = startCall();
   ASSERT_TRUE(toTheColourQuestion(*call));
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
   // Ctrl-C reaches the shell's foreground, whether it stops the sleep or the
@@ -384,7 +359,7 @@ TEST_F(Attach, TheCallEndingDuringTheShellEndsAtOnceAndLeavesTheShellRunning) {
     testsupport::writeFile("DOOR.SYS", doorSysWithMinutes(c.minutes));
     auto call = startCall();
     ASSERT_TRUE(toTheColourQuestion(*call));
-    auto sysop = attach();
+    auto sysop = attachSysop();
     ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
     ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
     if (std::string(c.what) == "SIGTERM") call->sendSignal(SIGTERM);
@@ -413,7 +388,7 @@ TEST_F(Attach, TheCallEndingDuringTheShellEndsAtOnceAndLeavesTheShellRunning) {
 TEST_F(Attach, AShellThatOutlivesAKilledDoorIsWaitedForWithoutSpinning) {
   auto call = startCall();
   ASSERT_TRUE(toTheColourQuestion(*call));
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(showsTheCall(*sysop)) << sysop->sysopOutput();
   ASSERT_TRUE(openShell(*sysop)) << sysop->sysopOutput();
   sysop->typeSysop("trap '' HUP; echo TRAPPED-$((3*3))\r");
@@ -434,25 +409,25 @@ TEST_F(Attach, AShellThatOutlivesAKilledDoorIsWaitedForWithoutSpinning) {
 }
 
 TEST_F(Attach, TheCommandNamesTheCallOrSaysWhyNot) {
-  EXPECT_EQ(command({"--attach"}), std::make_pair(std::string("No calls in this door directory.\n"), 1));
+  EXPECT_EQ(sysopCommand({"--attach"}), std::make_pair(std::string("No calls in this door directory.\n"), 1));
   auto node3 = startCall();
   testsupport::writeFile("DOOR.SYS", testsupport::doorSys("second caller", "COM2", "4"));
   auto node4 = startCall();
 
-  const auto [several, severalCode] = command({"--attach"});
+  const auto [several, severalCode] = sysopCommand({"--attach"});
   EXPECT_EQ(severalCode, 1);
   EXPECT_NE(several.find("Several calls: name one with quilbord --attach ID."), std::string::npos) << several;
   EXPECT_NE(several.find("Attach Caller"), std::string::npos) << several;
   EXPECT_NE(several.find("Second Caller"), std::string::npos) << several;
-  const auto [unknown, unknownCode] = command({"--attach", "9"});
+  const auto [unknown, unknownCode] = sysopCommand({"--attach", "9"});
   EXPECT_EQ(unknownCode, 1);
   EXPECT_NE(unknown.find("No call with ID 9 in this door directory."), std::string::npos) << unknown;
   // Without a terminal there is nothing to lend, even with the call named.
-  const auto [noTerminal, noTerminalCode] = command({"--attach", std::to_string(node4->pid())});
+  const auto [noTerminal, noTerminalCode] = sysopCommand({"--attach", std::to_string(node4->pid())});
   EXPECT_EQ(noTerminalCode, 1);
   EXPECT_NE(noTerminal.find("must be run in a terminal"), std::string::npos) << noTerminal;
 
-  auto sysop = attach({"4"});
+  auto sysop = attachSysop({"4"});
   ASSERT_TRUE(sysop->waitSysop([](const std::string& out) { return screenShows(out, 25, "Second Caller"); },
                                kWait))
       << sysop->sysopOutput();
@@ -465,7 +440,7 @@ TEST_F(Attach, TheCommandNamesTheCallOrSaysWhyNot) {
 TEST_F(Attach, AVeryLongNameIsListedCut) {
   testsupport::writeFile("DOOR.SYS", testsupport::doorSys("long " + std::string(600, 'n'), "COM1", "3"));
   auto call = startCall();
-  const auto [list, code] = command({"--calls"});
+  const auto [list, code] = sysopCommand({"--calls"});
   EXPECT_EQ(code, 0);
   EXPECT_NE(list.find("Long N" + std::string(122, 'n') + " "), std::string::npos) << list;
   call->sendSignal(SIGTERM);
@@ -545,7 +520,7 @@ TEST_F(Attach, AnotherUserIsRefusedByTheSocketsModeAndByThePeersCredentials) {
   EXPECT_EQ(connectAs(path, false), kNoConnection);
   EXPECT_EQ(connectAs(path, true), kDoorRefused);
   // The door goes on serving its own user.
-  EXPECT_NE(command({"--calls"}).first.find("Attach Caller"), std::string::npos);
+  EXPECT_NE(sysopCommand({"--calls"}).first.find("Attach Caller"), std::string::npos);
   declineAndLeave(*call);
 }
 
@@ -562,7 +537,7 @@ TEST_F(Attach, ASocketLeftByAKilledDoorIsRemovedByTheNextStartAndByTheList) {
   EXPECT_EQ(socketsIn(dir.path()).size(), 1u);
   next->sendSignal(SIGKILL);
   next->waitExit(kWait);
-  EXPECT_EQ(command({"--calls"}).first, "No calls in this door directory.\n");
+  EXPECT_EQ(sysopCommand({"--calls"}).first, "No calls in this door directory.\n");
   EXPECT_TRUE(socketsIn(dir.path()).empty());
 }
 

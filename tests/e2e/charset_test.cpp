@@ -20,7 +20,6 @@
 namespace {
 
 using testpty::CallerLine;
-using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
 using testsupport::bbsCall;
@@ -98,12 +97,9 @@ TEST_F(Charsets, AUtf8CallerSeesTheWallCellForCellAsTheSysopsScreen) {
   Process p(bbsCall());
   CallerTerminal caller(p, Speaks::utf8);
   ASSERT_TRUE(caller.waitFor(atQuestion, kWait)) << caller.screen().dump();
-  Options o;
-  o.program = testsupport::kDoor;
-  o.args = {"--attach"};
-  Process attached(o);
+  const auto attached = testsupport::attachSysop();
   VtScreen sysop;
-  ASSERT_TRUE(attached.waitSysop(
+  ASSERT_TRUE(attached->waitSysop(
       [&](const std::string& out) {
         sysop.reset();
         sysop.feed(out);
@@ -128,7 +124,7 @@ TEST_F(Charsets, AUtf8CallerSeesTheWallCellForCellAsTheSysopsScreen) {
   EXPECT_EQ(differ, 0) << "caller:\n" << caller.screen().dump() << "sysop:\n" << sysop.dump();
 
   ASSERT_NO_FATAL_FAILURE(declineAndLeave(p, caller, 1));
-  EXPECT_EQ(attached.waitExit(kWait).code, 0) << "the call has ended";
+  EXPECT_EQ(attached->waitExit(kWait).code, 0) << "the call has ended";
 }
 
 // "café ½ ü" typed in UTF-8, with a euro sign among it that code page 437

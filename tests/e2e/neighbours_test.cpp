@@ -38,11 +38,14 @@ namespace fs = std::filesystem;
 using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
+using testsupport::attachSysop;
 using testsupport::declineAndLeave;
 using testsupport::kAddQuestion;
 using testsupport::kColourQuestion;
 using testsupport::kDoor;
 using testsupport::kWait;
+using testsupport::startCall;
+using testsupport::sysopCommand;
 constexpr uid_t kBbsUser = 65534;  // the user the BBS runs doors as, in the tests that need root
 
 std::string socketOf(pid_t pid) { return "quilbord-" + std::to_string(pid) + ".sock"; }
@@ -237,46 +240,17 @@ class Neighbours : public testing::Test {
     testsupport::writeFile("DOOR.SYS", testsupport::doorSys("neighbour caller", "COM1", "3"));
   }
 
-  // A call as BBS software runs it, waiting at the add question.
-  std::unique_ptr<Process> startCall(const std::vector<std::string>& env = {}) {
-    Options o = testsupport::bbsCall();
-    o.env = env;
-    auto call = std::make_unique<Process>(o);
-    EXPECT_TRUE(call->waitCallerText(kAddQuestion, kWait)) << call->sysopOutput();
-    return call;
-  }
-
-  // A sysop's command without a terminal; its output and exit code.
-  static std::pair<std::string, int> command(const std::vector<std::string>& args) {
-    Options o;
-    o.program = kDoor;
-    o.args = args;
-    o.sysopTerminal = false;
-    Process p(o);
-    const auto end = p.waitExit(kWait);
-    EXPECT_TRUE(end.exited) << p.sysopOutput();
-    return {p.sysopOutput(), end.code};
-  }
-
-  static std::unique_ptr<Process> attach(const std::vector<std::string>& id = {}) {
-    Options o;
-    o.program = kDoor;
-    o.args = {"--attach"};
-    o.args.insert(o.args.end(), id.begin(), id.end());
-    return std::make_unique<Process>(o);
-  }
-
   // What a planted server must get from the sysop's commands: a clean list
   // naming it as not a call (with why), an attach refused without a byte of
   // its drawing, and not one request written to it.
   static void expectPlantedGetsNothing(const PlantedServer& planted, const std::string& listed) {
-    const auto [list, code] = command({"--calls"});
+    const auto [list, code] = sysopCommand({"--calls"});
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(hasControlBytes(list)) << list;
     EXPECT_NE(list.find("No calls in this door directory."), std::string::npos) << list;
     EXPECT_NE(list.find(listed), std::string::npos) << list;
 
-    auto sysop = attach({std::to_string(planted.pid())});
+    auto sysop = attachSysop({std::to_string(planted.pid())});
     const auto end = sysop->waitExit(kWait);
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.code, 1);
@@ -343,7 +317,7 @@ TEST_F(Neighbours, FilesNamedLikeASocketAreNotCallsAndAreLeftAlone) {
   fs::create_hard_link(theirs, socketOf(elsewhere->pid()));
   ASSERT_EQ(mkdir("quilbord-115.sock", 0700), 0);
 
-  const auto [list, code] = command({"--calls"});
+  const auto [list, code] = sysopCommand({"--calls"});
   EXPECT_EQ(code, 0);
   for (const char* line : {"quilbord-111.sock: not a call: a regular file", "quilbord-112.sock: not a call: a FIFO",
                            "quilbord-113.sock: not a call: a symbolic link",
@@ -356,7 +330,7 @@ TEST_F(Neighbours, FilesNamedLikeASocketAreNotCallsAndAreLeftAlone) {
   EXPECT_EQ(list.find("Other Caller"), std::string::npos) << list;
 
   auto here = startCall();  // a door's start looks at them too
-  const auto [again, againCode] = command({"--calls"});
+  const auto [again, againCode] = sysopCommand({"--calls"});
   EXPECT_NE(again.find("Neighbour Caller"), std::string::npos) << again;
   for (const char* name : {"quilbord-111.sock", "quilbord-112.sock", "quilbord-113.sock", "quilbord-114.sock",
                            "quilbord-115.sock"})
@@ -384,7 +358,7 @@ TEST_F(Neighbours, AltJInAnotherUsersCallIsRefusedWithAClearLine) {
   call.sendCaller("Y\r");
   ASSERT_TRUE(call.waitCallerText(kColourQuestion, kWait));
 
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(sysop->waitSysopText("Neighbour Caller", kWait)) << sysop->sysopOutput();
   sysop->typeSysop("\x1bj");
   ASSERT_TRUE(sysop->waitSysopText("Press Enter to go back to the call.", kWait)) << sysop->sysopOutput();
@@ -449,6 +423,19 @@ long long echoMs(Process& call, char c) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
 }
 
+// The slowest echo of the letters a to j typed one at a time, printed after
+// what the call has beside it; -1 when one never came.
+long long slowestOfTenEchoes(Process& call, const char* under) {
+  long long worst = 0;
+  for (char c : std::string("abcdefghij")) {
+    const long long ms = echoMs(call, c);
+    if (ms < 0) return -1;
+    worst = std::max(worst, ms);
+  }
+  std::printf("%s: the slowest of 10 echoes took %lld ms\n", under, worst);
+  return worst;
+}
+
 // To the line prompt, where every key the caller types is echoed at once.
 bool toTheLinePrompt(Process& call) {
   call.sendCaller("Y\r");
@@ -465,19 +452,19 @@ TEST_F(Neighbours, AStoppedDoorOrAFullBacklogHoldsNoNewCallNorTheList) {
   auto stopped = startCall();
   stopped->sendSignal(SIGSTOP);
   // Stopped with room in its backlog: listed as a call that does not answer.
-  const auto [silent, silentCode] = command({"--calls"});
+  const auto [silent, silentCode] = sysopCommand({"--calls"});
   EXPECT_EQ(silentCode, 0);
   EXPECT_NE(silent.find(socketOf(stopped->pid()) + ": a call that does not answer (PID " +
                         std::to_string(stopped->pid()) + ")"),
             std::string::npos)
       << silent;
-  EXPECT_EQ(command({"--attach", std::to_string(stopped->pid())}).second, 1);
+  EXPECT_EQ(sysopCommand({"--attach", std::to_string(stopped->pid())}).second, 1);
 
   std::vector<int> held;
   Listener::fill(socketOf(stopped->pid()), held);
   Listener never(socketOf(getpid()));
   auto next = startCall();  // the old door connected to both and waited without end
-  const auto [list, code] = command({"--calls"});
+  const auto [list, code] = sysopCommand({"--calls"});
   EXPECT_EQ(code, 0);
   EXPECT_NE(list.find("Neighbour Caller"), std::string::npos) << list;
   EXPECT_NE(list.find(socketOf(stopped->pid()) + ": takes no connections"), std::string::npos) << list;
@@ -506,13 +493,8 @@ TEST_F(Neighbours, SilentConnectionsDelayNoEchoAndHoldNoHungUpCall) {
     ASSERT_GE(c, 0);
     silent.push_back(c);
   }
-  long long worst = 0;
-  for (char c : std::string("abcdefghij")) {
-    const long long ms = echoMs(*call, c);
-    ASSERT_GE(ms, 0) << call->callerOutput();
-    worst = std::max(worst, ms);
-  }
-  std::printf("silent connections: the slowest of 10 echoes took %lld ms\n", worst);
+  const long long worst = slowestOfTenEchoes(*call, "silent connections");
+  ASSERT_GE(worst, 0) << call->callerOutput();
   EXPECT_LT(worst, kNeighbourDelayMs);
   for (int c : silent) close(c);
 
@@ -554,7 +536,7 @@ TEST_F(Neighbours, DescriptorsStayConstantAfterTenThousandPacketsWithDescriptors
   close(pipeFds[1]);
   close(extra);
   // Answered in order: once a list comes back, every packet before it is done.
-  EXPECT_NE(command({"--calls"}).first.find("Neighbour Caller"), std::string::npos);
+  EXPECT_NE(sysopCommand({"--calls"}).first.find("Neighbour Caller"), std::string::npos);
   int after = descriptorsOf(call->pid());
   for (int i = 0; i < 100 && after != before; ++i) {
     call->waitCaller([](const std::string&) { return false; }, 20);
@@ -603,7 +585,7 @@ TEST_F(Neighbours, AnAcceptOutOfDescriptorsIsBackedOffNotSpunOn) {
 TEST_F(Neighbours, AnAttachedTerminalThatStopsReadingIsLeftBehind) {
   auto call = startCall();
   ASSERT_TRUE(toTheLinePrompt(*call)) << call->callerOutput();
-  auto sysop = attach();
+  auto sysop = attachSysop();
   ASSERT_TRUE(sysop->waitSysopText("Neighbour Caller", kWait)) << sysop->sysopOutput();
   auto showsTyped = [](const std::string& typed) {
     return [typed](const std::string& out) {
@@ -617,13 +599,8 @@ TEST_F(Neighbours, AnAttachedTerminalThatStopsReadingIsLeftBehind) {
   ASSERT_TRUE(sysop->waitSysop(showsTyped(""), kWait)) << sysop->sysopOutput();
 
   sysop->holdSysop();
-  long long worst = 0;
-  for (char c : std::string("abcdefghij")) {
-    const long long ms = echoMs(*call, c);
-    ASSERT_GE(ms, 0) << call->callerOutput();
-    worst = std::max(worst, ms);
-  }
-  std::printf("a sysop's terminal that does not read: the slowest of 10 echoes took %lld ms\n", worst);
+  const long long worst = slowestOfTenEchoes(*call, "a sysop's terminal that does not read");
+  ASSERT_GE(worst, 0) << call->callerOutput();
   EXPECT_LT(worst, kNeighbourDelayMs);
   sysop->releaseSysop();
   ASSERT_TRUE(sysop->waitSysop(showsTyped("abcdefghij"), kWait)) << "caught up";
@@ -662,7 +639,7 @@ TEST_F(Neighbours, ALockHeldByAnotherProcessHoldsNoCallPastItsBound) {
     Options o = testsupport::bbsCall();
     Process call(o);
     EXPECT_TRUE(call.waitCallerText("\x1b[2J", kWait)) << "the library has started";
-    EXPECT_NE(command({"--calls"}).first.find("Neighbour Caller"), std::string::npos);
+    EXPECT_NE(sysopCommand({"--calls"}).first.find("Neighbour Caller"), std::string::npos);
     EXPECT_EQ(call.callerOutput().find("Welcome to Quillboard!"), std::string::npos) << "no wall yet";
     const auto hungUp = std::chrono::steady_clock::now();
     call.closeCaller();

@@ -29,6 +29,30 @@ std::string pattern(size_t n) {
   return s;
 }
 
+// Two connected descriptors, a socket pair or a pipe (read end first),
+// closed with the test unless it closed one itself.
+class Descriptors {
+ public:
+  enum Kind { socketPair, pipeEnds };
+  explicit Descriptors(Kind kind) {
+    const int made = kind == socketPair ? socketpair(AF_UNIX, SOCK_STREAM, 0, fd_) : pipe(fd_);
+    EXPECT_EQ(made, 0);
+  }
+  Descriptors(const Descriptors&) = delete;
+  Descriptors& operator=(const Descriptors&) = delete;
+  ~Descriptors() {
+    for (int end : {0, 1}) close(end);
+  }
+  int operator[](int end) const { return fd_[end]; }
+  void close(int end) {
+    if (fd_[end] >= 0) ::close(fd_[end]);
+    fd_[end] = -1;
+  }
+
+ private:
+  int fd_[2] = {-1, -1};
+};
+
 class CallerLineTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -50,9 +74,37 @@ void waitAndFlush(CallerLine& line) {
   line.flush();
 }
 
+constexpr size_t kPiece = 4096;  // as the door sends a picture
+
+struct Delivery {
+  std::string got;        // what the peer read
+  size_t mostUnsent = 0;  // the largest backlog after a send
+};
+
+// Sends bytes in the door's pieces, waiting on the backlog as the machine
+// does, to a slow peer that reads `expected` bytes from readFd in small reads.
+Delivery sendToSlowPeer(CallerLine& line, const std::string& bytes, int readFd, size_t expected) {
+  Delivery d;
+  std::thread peer([&] {
+    char buf[1000];
+    while (d.got.size() < expected) {
+      const ssize_t n = read(readFd, buf, sizeof buf);
+      if (n <= 0) break;
+      d.got.append(buf, static_cast<size_t>(n));
+    }
+  });
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    line.send(bytes.data() + at, std::min(kPiece, bytes.size() - at), true);
+    d.mostUnsent = std::max(d.mostUnsent, line.unsent());
+    while (line.backlogged()) waitAndFlush(line);
+  }
+  while (line.unsent() > 0) waitAndFlush(line);
+  peer.join();
+  return d;
+}
+
 TEST_F(CallerLineTest, SmallSendsAreGatheredUntilAFlushAndGoOutInOneWrite) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Descriptors sv(Descriptors::socketPair);
   line->openStreams(sv[1], sv[1]);
   std::string sent;
   for (int i = 0; i < 100; ++i) {
@@ -69,47 +121,23 @@ TEST_F(CallerLineTest, SmallSendsAreGatheredUntilAFlushAndGoOutInOneWrite) {
   const ssize_t n = recv(sv[0], buf, sizeof buf, MSG_DONTWAIT);
   ASSERT_EQ(n, static_cast<ssize_t>(sent.size()));
   EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), sent);
-  close(sv[0]);
-  close(sv[1]);
 }
 
 TEST_F(CallerLineTest, ASlowPeerGetsEveryByteInOrderAndTheBacklogStaysBounded) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Descriptors sv(Descriptors::socketPair);
   line->openStreams(sv[1], sv[1]);
   const std::string bytes = pattern(1 << 20);  // far more than the socket holds
-  std::string got;
-  std::thread peer([&] {
-    char buf[1000];  // small reads: a slow peer
-    while (got.size() < bytes.size()) {
-      const ssize_t n = read(sv[0], buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-  });
-  constexpr size_t kPiece = 4096;  // as the door sends a picture
-  size_t most = 0;
-  for (size_t at = 0; at < bytes.size(); at += kPiece) {
-    line->send(bytes.data() + at, std::min(kPiece, bytes.size() - at), true);
-    most = std::max(most, line->unsent());
-    while (line->backlogged()) waitAndFlush(*line);
-  }
-  while (line->unsent() > 0) waitAndFlush(*line);
-  peer.join();
-  EXPECT_TRUE(got == bytes) << "got " << got.size() << " bytes";
-  EXPECT_LT(most, kSendBuffer + kPiece);
+  const Delivery d = sendToSlowPeer(*line, bytes, sv[0], bytes.size());
+  EXPECT_TRUE(d.got == bytes) << "got " << d.got.size() << " bytes";
+  EXPECT_LT(d.mostUnsent, kSendBuffer + kPiece);
   EXPECT_FALSE(line->noCarrier());
-  close(sv[0]);
-  close(sv[1]);
 }
 
 // Behind a telnet relay (or on a telnet socket) every 255 goes out twice:
 // through a pipe and a slow reader, in order, a dense run of them included,
 // and the backlog stays bounded by what was asked to send.
 TEST_F(CallerLineTest, DoublingSendsEvery255TwiceInOrderThroughAPipe) {
-  int toPeer[2], fromPeer[2];
-  ASSERT_EQ(pipe(toPeer), 0);
-  ASSERT_EQ(pipe(fromPeer), 0);
+  Descriptors toPeer(Descriptors::pipeEnds), fromPeer(Descriptors::pipeEnds);
   line->openStreams(fromPeer[0], toPeer[1]);
   line->doubleIac = true;
   const std::string bytes = pattern(1 << 18) + std::string(20000, '\xff') + "end\xff";
@@ -118,37 +146,17 @@ TEST_F(CallerLineTest, DoublingSendsEvery255TwiceInOrderThroughAPipe) {
     want += b;
     if (b == '\xff') want += b;
   }
-  std::string got;
-  std::thread peer([&] {
-    char buf[1000];
-    while (got.size() < want.size()) {
-      const ssize_t n = read(toPeer[0], buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-  });
-  constexpr size_t kPiece = 4096;
-  size_t most = 0;
-  for (size_t at = 0; at < bytes.size(); at += kPiece) {
-    line->send(bytes.data() + at, std::min(kPiece, bytes.size() - at), true);
-    most = std::max(most, line->unsent());
-    while (line->backlogged()) waitAndFlush(*line);
-  }
-  while (line->unsent() > 0) waitAndFlush(*line);
-  peer.join();
-  EXPECT_TRUE(got == want) << "got " << got.size() << " of " << want.size() << " bytes";
-  EXPECT_LT(most, kSendBuffer + 2 * kPiece);
+  const Delivery d = sendToSlowPeer(*line, bytes, toPeer[0], want.size());
+  EXPECT_TRUE(d.got == want) << "got " << d.got.size() << " of " << want.size() << " bytes";
+  EXPECT_LT(d.mostUnsent, kSendBuffer + 2 * kPiece);
   line->close();
   EXPECT_FALSE(line->doubleIac) << "a line opened again starts plain";
-  for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) close(fd);
 }
 
 TEST_F(CallerLineTest, SendToAClosedPipeFindsTheCarrierGone) {
-  int toPeer[2];
-  ASSERT_EQ(pipe(toPeer), 0);
-  close(toPeer[0]);
-  int fromPeer[2];
-  ASSERT_EQ(pipe(fromPeer), 0);  // the input stays open and quiet
+  Descriptors toPeer(Descriptors::pipeEnds);
+  toPeer.close(0);
+  Descriptors fromPeer(Descriptors::pipeEnds);  // the input stays open and quiet
   line->openStreams(fromPeer[0], toPeer[1]);
   EXPECT_FALSE(line->noCarrier());
   const std::string bytes = pattern(100000);  // a buffer's worth: written at once
@@ -156,20 +164,15 @@ TEST_F(CallerLineTest, SendToAClosedPipeFindsTheCarrierGone) {
   EXPECT_TRUE(line->noCarrier());
   EXPECT_EQ(line->unsent(), 0u);
   EXPECT_EQ(line->outputFd(), -1);
-  close(toPeer[1]);
-  close(fromPeer[0]);
-  close(fromPeer[1]);
 }
 
 TEST_F(CallerLineTest, HangUpSignalOnAFullLineDropsAtOnce) {
-  int toPeer[2];
-  ASSERT_EQ(pipe(toPeer), 0);
+  Descriptors toPeer(Descriptors::pipeEnds);
   fcntl(toPeer[1], F_SETFL, O_NONBLOCK);
   const std::string fill(1 << 16, 'f');
   while (write(toPeer[1], fill.data(), fill.size()) > 0) {
   }
-  int fromPeer[2];
-  ASSERT_EQ(pipe(fromPeer), 0);
+  Descriptors fromPeer(Descriptors::pipeEnds);
   line->openStreams(fromPeer[0], toPeer[1]);
   EXPECT_FALSE(line->noCarrier());
   services::linuxmachine::installSignals();
@@ -182,15 +185,10 @@ TEST_F(CallerLineTest, HangUpSignalOnAFullLineDropsAtOnce) {
   EXPECT_EQ(line->unsent(), 0u);
   EXPECT_FALSE(line->backlogged());
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH}) signal(sig, SIG_DFL);
-  close(toPeer[0]);
-  close(toPeer[1]);
-  close(fromPeer[0]);
-  close(fromPeer[1]);
 }
 
 TEST_F(CallerLineTest, ReceiveBufferIsBoundedAndKeepsTheOrder) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Descriptors sv(Descriptors::socketPair);
   line->openStreams(sv[1], sv[1]);
   const std::string flood = pattern(3 * kReceiveBuffer + 10);
   ASSERT_EQ(write(sv[0], flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
@@ -201,31 +199,23 @@ TEST_F(CallerLineTest, ReceiveBufferIsBoundedAndKeepsTheOrder) {
     while (line->waiting() && got.size() < flood.size()) got += static_cast<char>(line->read());
   }
   EXPECT_TRUE(got == flood) << got.size();
-  close(sv[0]);
-  close(sv[1]);
 }
 
 TEST_F(CallerLineTest, AHangUpBehindAFloodComesAfterEveryByteOfIt) {
-  int toDoor[2], fromDoor[2];
-  ASSERT_EQ(pipe(toDoor), 0);
-  ASSERT_EQ(pipe(fromDoor), 0);
+  Descriptors toDoor(Descriptors::pipeEnds), fromDoor(Descriptors::pipeEnds);
   line->openStreams(toDoor[0], fromDoor[1]);
   const std::string flood = pattern(5 * kReceiveBuffer + 3);
   ASSERT_EQ(write(toDoor[1], flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
-  close(toDoor[1]);
+  toDoor.close(1);
   std::string got;
   while (line->waiting()) got += static_cast<char>(line->read());
   EXPECT_TRUE(got == flood) << got.size() << " bytes: none is lost to the hang-up";
   EXPECT_TRUE(line->noCarrier());
   EXPECT_EQ(line->inputFd(), -1);
-  close(toDoor[0]);
-  close(fromDoor[0]);
-  close(fromDoor[1]);
 }
 
 TEST_F(CallerLineTest, PurgeDropsWhatWaitsAndEndOfFileIsNoCarrier) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Descriptors sv(Descriptors::socketPair);
   line->openStreams(sv[1], sv[1]);
   ASSERT_EQ(write(sv[0], "old", 3), 3);
   line->pump();
@@ -236,10 +226,9 @@ TEST_F(CallerLineTest, PurgeDropsWhatWaitsAndEndOfFileIsNoCarrier) {
   ASSERT_TRUE(line->waiting());
   EXPECT_EQ(line->read(), 'N');
   EXPECT_FALSE(line->noCarrier());
-  close(sv[0]);
+  sv.close(0);
   EXPECT_FALSE(line->waiting());
   EXPECT_TRUE(line->noCarrier());
-  close(sv[1]);
 }
 
 TEST_F(CallerLineTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
@@ -282,9 +271,7 @@ using namespace std::string_literals;
 // here): an Enter sent as CR NUL or CR LF is one CR, also when a purge (the
 // chat's start) threw its CR away.
 TEST_F(CallerLineTest, AnEntersNulOrLfIsTakenOutOnALineWithoutTelnet) {
-  int toDoor[2], fromDoor[2];
-  ASSERT_EQ(pipe(toDoor), 0);
-  ASSERT_EQ(pipe(fromDoor), 0);
+  Descriptors toDoor(Descriptors::pipeEnds), fromDoor(Descriptors::pipeEnds);
   line->openStreams(toDoor[0], fromDoor[1]);
   auto received = [&] {
     std::string got;
@@ -299,7 +286,6 @@ TEST_F(CallerLineTest, AnEntersNulOrLfIsTakenOutOnALineWithoutTelnet) {
   ASSERT_EQ(write(toDoor[1], "\nc", 2), 2);
   EXPECT_EQ(received(), "c");
   line->close();
-  for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
 }
 
 }  // namespace

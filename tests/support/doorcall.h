@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/pty.h"
@@ -52,6 +54,37 @@ inline testpty::Options sysopScript(const std::vector<std::string>& args) {
   o.sysopTerminal = false;
   o.caller = testpty::CallerLine::pipes;
   return o;
+}
+
+// A call as BBS software runs it (with env added to its environment),
+// waiting at the add question.
+inline std::unique_ptr<testpty::Process> startCall(const std::vector<std::string>& env = {}) {
+  testpty::Options o = bbsCall();
+  o.env = env;
+  auto call = std::make_unique<testpty::Process>(o);
+  EXPECT_TRUE(call->waitCallerText(kAddQuestion, kWait)) << call->sysopOutput();
+  return call;
+}
+
+// A sysop's command without a terminal; what it said and its exit code.
+inline std::pair<std::string, int> sysopCommand(const std::vector<std::string>& args) {
+  testpty::Options o;
+  o.program = kDoor;
+  o.args = args;
+  o.sysopTerminal = false;
+  testpty::Process p(o);
+  const testpty::ExitStatus end = p.waitExit(kWait);
+  EXPECT_TRUE(end.exited) << p.sysopOutput();
+  return {p.sysopOutput(), end.code};
+}
+
+// `quilbord --attach`, with the call's id when one is given, on an 80x25 pty.
+inline std::unique_ptr<testpty::Process> attachSysop(const std::vector<std::string>& id = {}) {
+  testpty::Options o;
+  o.program = kDoor;
+  o.args = {"--attach"};
+  o.args.insert(o.args.end(), id.begin(), id.end());
+  return std::make_unique<testpty::Process>(o);
 }
 
 struct Ran {
