@@ -11,6 +11,7 @@
 #include "door/callstate.h"
 #include "door/dropfile.h"
 #include "support/scripted.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -20,17 +21,8 @@ namespace fs = std::filesystem;
 class DropFile : public testing::Test {
  protected:
   void SetUp() override {
-    oldDir = fs::current_path();
-    char pattern[] = "/tmp/quill-dropfile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    fs::current_path(dir);
     services::scripted::install();
     door::resetCall();
-  }
-  void TearDown() override {
-    fs::current_path(oldDir);
-    fs::remove_all(dir);
   }
 
   static void write(const std::string& name, const std::string& bytes) {
@@ -57,7 +49,7 @@ class DropFile : public testing::Test {
     }
   }
 
-  fs::path oldDir, dir;
+  testsupport::TempDir dir;
 };
 
 struct Expect {
@@ -389,7 +381,7 @@ TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
 TEST_F(DropFile, APathThroughALocalDirectoryIsStillADropFile) {
   write("usr/local/bbs/DOOR.SYS", joined(kDoorSys, "\r\n"));
   write("local/DOOR.SYS", joined(kDoorSys, "\r\n"));
-  for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir / "local" / "DOOR.SYS").string()}) {
+  for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir.path() / "local" / "DOOR.SYS").string()}) {
     door::resetCall();
     ASSERT_TRUE(read(line)) << line;
     EXPECT_EQ(door::call.DROPTYPE, 2) << line;
@@ -458,7 +450,7 @@ TEST_F(DropFile, FexistFindsExactlyOneOrdinaryFile) {
       {"", 0},                 {"b/**O*N*E**", 1},       {"nosuchdir/*", 0},     {"b/ONE.TXT?", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(door::FEXIST(c.path), c.found) << c.path;
-  EXPECT_EQ(door::FEXIST((dir / "b" / "*").string()), 1) << "absolute path";
+  EXPECT_EQ(door::FEXIST((dir.path() / "b" / "*").string()), 1) << "absolute path";
 }
 
 TEST(CommandLine, ArgumentsAreJoinedWithSingleBlanks) {

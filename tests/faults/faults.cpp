@@ -103,6 +103,17 @@ F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+using PositionedWrite = ssize_t (*)(int, const void*, size_t, off_t);
+
+// A positioned write through the real one, with the fault asked for.
+ssize_t positionedWrite(PositionedWrite real, int fd, const void* buf, size_t n, off_t at) {
+  const Act act = beforeWrite(fd);
+  if (act == Act::halfThenStop) return halvedWrite(real, fd, buf, n, at);
+  const ssize_t r = real(fd, buf, n, at);
+  afterWrite(act);
+  return r;
+}
+
 bool locksRefused(int cmd) {
   const char* how = std::getenv("QUILL_FAULT_LOCKS");
   return how && std::strcmp(how, "ENOLCK") == 0 &&
@@ -131,21 +142,13 @@ ssize_t write(int fd, const void* buf, size_t n) {
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
-  static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  const Act act = beforeWrite(fd);
-  if (act == Act::halfThenStop) return halvedWrite(real, fd, buf, n, at);
-  const ssize_t r = real(fd, buf, n, at);
-  afterWrite(act);
-  return r;
+  static auto real = next<PositionedWrite>("pwrite");
+  return positionedWrite(real, fd, buf, n, at);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
-  static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
-  const Act act = beforeWrite(fd);
-  if (act == Act::halfThenStop) return halvedWrite(real, fd, buf, n, at);
-  const ssize_t r = real(fd, buf, n, at);
-  afterWrite(act);
-  return r;
+  static auto real = next<PositionedWrite>("pwrite64");
+  return positionedWrite(real, fd, buf, n, at);
 }
 
 ssize_t writev(int fd, const struct iovec* iov, int count) {
