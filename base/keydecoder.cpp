@@ -286,6 +286,12 @@ void inUtf8(KeyDecoder& d, uint8_t byte, int64_t nowMs) {
 
 }  // namespace
 
+std::string keyText(int16_t code) {
+  if (code > 0) return std::string(1, static_cast<char>(code));
+  if (code < 0) return std::string{'\0', static_cast<char>(-code)};
+  return {};
+}
+
 // ---- the door's meaning --------------------------------------------------------
 
 int16_t scanCode(SpecialKey key, uint8_t modifiers) {

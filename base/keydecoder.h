@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "base/ascii.h"
 
@@ -45,6 +46,14 @@ struct Key {
 };
 // A key the program refuses (quconf sounds the bell for it); the door has none.
 constexpr int16_t kRefusedKey = 0;
+
+// The text a program reads for a key: its one code page 437 character, or NUL
+// and the scan code; empty for no key (code 0).
+std::string keyText(int16_t code);
+
+// How long both programs let a partial sequence of the sysop's keys wait for
+// its rest: an ESC alone after this long is the Esc key.
+constexpr int64_t kEscapeWaitMs = 50;
 
 // A program's meaning of one input: writes up to two keys, returns how many.
 using KeyMeaning = int (*)(const KeyInput& input, Key out[2]);

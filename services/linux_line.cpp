@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "base/rawmode.h"
 #include "services/linux_signals.h"
 
 namespace services::linuxmachine {
@@ -102,18 +103,10 @@ bool saveAndSet(int fd, SavedTerminal& saved, Change change) {
   return true;
 }
 
-}  // namespace
+// A line on standard input and output: raw, no signal keys.
+void rawLine(termios& t) { base::makeRaw(t, base::SignalKeys::asBytes); }
 
-void makeRaw(termios& t) {
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                      IXON | IXOFF | IXANY | INPCK);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8 | CREAD;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-}
+}  // namespace
 
 dev_t terminalDevice(int fd) {
   struct stat st{};
@@ -129,7 +122,7 @@ dev_t terminalDevice(int fd) {
 }
 
 void makeSerial(termios& t, const LineSettings& settings, int32_t speed) {
-  makeRaw(t);
+  base::makeRaw(t, base::SignalKeys::asBytes);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
   t.c_cflag |= (settings.dataBits == 7 ? CS7 : CS8) | CREAD | CLOCAL;
   if (settings.parity == 1) t.c_cflag |= PARENB | PARODD;
@@ -176,11 +169,11 @@ void CallerLine::openStreams(int inFd, int outFd) {
   watchCarrierDetect = false;
   dead = false;
   head = count = 0;
-  if (saveAndSet(inFd, savedIn, makeRaw))
+  if (saveAndSet(inFd, savedIn, rawLine))
     rememberForEmergency(kLineSlot, inFd, &savedIn.settings, nullptr);
   const dev_t inDevice = terminalDevice(inFd);
   if (outFd != inFd && (inDevice == 0 || terminalDevice(outFd) != inDevice) &&
-      saveAndSet(outFd, savedOut, makeRaw))
+      saveAndSet(outFd, savedOut, rawLine))
     rememberForEmergency(kOutputSlot, outFd, &savedOut.settings, nullptr);
   open = true;
 }

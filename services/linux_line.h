@@ -111,10 +111,6 @@ struct CallerLine {
   size_t telnetIn(const uint8_t* bytes, size_t n, uint8_t* data);
 };
 
-// Raw settings for a line: no echo, no line editing, no signal keys, no CR
-// or LF translation, 8 bits.
-void makeRaw(termios& t);
-
 // Settings for a serial device: raw, the data bits, parity and stop bits,
 // local mode (carrier is read from the modem status instead), the flow
 // control (1 XON/XOFF, 2 RTS/CTS, any other nonzero both), and the speed

@@ -15,8 +15,6 @@
 
 namespace services::linuxmachine {
 
-constexpr int64_t kEscapeWaitMs = 50;  // how long a partial sequence of the sysop's keys waits for its rest
-
 // A connection to the call's socket whose request has not come yet.
 struct PendingRequest {
   int fd = -1;
@@ -45,7 +43,7 @@ struct MachineState {
   CallerLine line;
   std::optional<HandedDescriptor> handed;  // the line a DOOR32.SYS handed over
   SysopTerminal terminal;
-  base::KeyDecoder keys{kEscapeWaitMs, base::pcKeys};
+  base::KeyDecoder keys{base::kEscapeWaitMs, base::pcKeys};
   // The sysop started the door by hand (local mode: expectCaller(false));
   // until it is said, and for every call, the door has no terminal of its own.
   bool byHand = false;

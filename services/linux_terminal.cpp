@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "base/rawmode.h"
 #include "services/linux_clock.h"
 #include "services/linux_line.h"
 #include "services/linux_signals.h"
@@ -45,7 +46,7 @@ void SysopTerminal::take() {
     return;
   }
   termios raw = saved;
-  makeRaw(raw);
+  base::makeRaw(raw, base::SignalKeys::asBytes);
   tcsetattr(fd, TCSANOW, &raw);
   taken = true;
   rememberForEmergency(kSysopSlot, fd, &saved, kLeaveScreen);

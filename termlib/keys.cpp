@@ -114,12 +114,7 @@ bool carrierGone() {
   return lib.setup.watchCarrier && services::COMNOCARRIER() != 0;
 }
 
-std::string readLocalKey() {
-  const int16_t code = services::KBDREAD();
-  if (code == 0) return {};
-  if (code > 0) return std::string(1, static_cast<char>(code));
-  return std::string{'\0', static_cast<char>(-code)};
-}
+std::string readLocalKey() { return base::keyText(services::KBDREAD()); }
 
 std::string GETKEY() {
   lib.timeWarningHeld = false;
