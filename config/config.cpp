@@ -10,8 +10,6 @@
 
 namespace config {
 
-Settings settings;
-
 namespace {
 
 constexpr char kFile[] = "quilbord.cfg";
@@ -53,30 +51,29 @@ int openConfig() {
 // "Unused #" and n as a signed decimal with a blank for the plus sign.
 std::string fillerText(int n) { return "Unused # " + std::to_string(n); }
 
-}  // namespace
+// Each record's setting, in record order.
+constexpr std::string Settings::*kRecordSettings[kSettingRecords] = {
+    &Settings::opening_line,   &Settings::exit_message,     &Settings::enter_message_line,
+    &Settings::save_that_message, &Settings::pause_string,  &Settings::add_line_message,
+    &Settings::ansi_file_name, &Settings::saving_message,   &Settings::done_message,
+    &Settings::line_length,
+};
 
-std::string& setting(Settings& of, int record) {
-  switch (record) {
-    case 1: return of.opening_line;
-    case 2: return of.exit_message;
-    case 3: return of.enter_message_line;
-    case 4: return of.save_that_message;
-    case 5: return of.pause_string;
-    case 6: return of.add_line_message;
-    case 7: return of.ansi_file_name;
-    case 8: return of.saving_message;
-    case 9: return of.done_message;
-    case 10: return of.line_length;
-  }
-  throw std::out_of_range("setting: record " + std::to_string(record));
+std::string Settings::*recordSetting(int record) {
+  if (record < 1 || record > kSettingRecords)
+    throw std::out_of_range("setting: record " + std::to_string(record));
+  return kRecordSettings[record - 1];
 }
 
-std::string& setting(int record) { return setting(settings, record); }
+}  // namespace
+
+std::string& setting(Settings& of, int record) { return of.*recordSetting(record); }
+const std::string& setting(const Settings& of, int record) { return of.*recordSetting(record); }
 
 // The records both programs use: the ten settings and the filler.
 constexpr std::size_t kImageBytes = kLastRecord * base::kRecordSize;
 
-void LOADCONFIG() {
+void LOADCONFIG(Settings& into) {
   base::OpenFile file{openConfig()};
   std::string image = base::readImage(file.fd, kImageBytes, kFile);
   if (base::recordAt(image, 1, kFile).empty()) {
@@ -84,7 +81,7 @@ void LOADCONFIG() {
     for (int n = kSettingRecords + 1; n <= kLastRecord; ++n) base::putRecord(image, n, fillerText(n), kFile);
     base::storeImage(file.fd, image, kFile);
   }
-  for (int n = 1; n <= kSettingRecords; ++n) setting(n) = base::recordAt(image, n, kFile);
+  for (int n = 1; n <= kSettingRecords; ++n) setting(into, n) = base::recordAt(image, n, kFile);
   file.close(kFile);
 }
 
@@ -106,11 +103,11 @@ base::FileError readSettings(Settings& into) {
   return {};
 }
 
-void SAVECONFIG() {
+void SAVECONFIG(const Settings& from) {
   base::OpenFile file{openConfig()};
   // The tails of records 1 to 10 and records 11 to 25 go back as they were.
   std::string image = base::readImage(file.fd, kImageBytes, kFile);
-  for (int n = 1; n <= kSettingRecords; ++n) base::putRecord(image, n, setting(n), kFile);
+  for (int n = 1; n <= kSettingRecords; ++n) base::putRecord(image, n, setting(from, n), kFile);
   base::storeImage(file.fd, image, kFile);
   file.close(kFile);
 }
@@ -126,7 +123,5 @@ void requireWritableConfig() {
   if (fd < 0) base::fileFailure(errno, kFile);
   base::closeRecordFile(fd, kFile);
 }
-
-void resetConfig() { settings = Settings{}; }
 
 }  // namespace config

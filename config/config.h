@@ -20,15 +20,13 @@ struct Settings {
   std::string line_length;
 };
 
-extern Settings settings;
-
 // Setting of record n (1..10), for code that walks them in order.
-std::string& setting(int record);
 std::string& setting(Settings& of, int record);
+const std::string& setting(const Settings& of, int record);
 
 // Fills the settings from "quilbord.cfg" in the current directory, creating
 // the file with the defaults and the filler records when record 1 is empty.
-void LOADCONFIG();
+void LOADCONFIG(Settings& into);
 
 // The settings as the door would use them, for the sysop's commands: read
 // without creating or changing the file or ending the program; a missing
@@ -37,7 +35,7 @@ void LOADCONFIG();
 base::FileError readSettings(Settings& into);
 
 // Writes the ten settings to records 1 to 10; records 11 to 25 stay as they are.
-void SAVECONFIG();
+void SAVECONFIG(const Settings& from);
 
 // An empty ANSi File Name names no picture: that is the error, reported
 // as such and naming quilbord.cfg; empty (no error) for any other name.
@@ -48,8 +46,5 @@ base::FileError pictureNameError(const Settings& set);
 // "Permission denied (quilbord.cfg)", before the sysop edits anything. A
 // missing one is created by LOADCONFIG, which says so if it cannot.
 void requireWritableConfig();
-
-// Back to empty settings (tests).
-void resetConfig();
 
 }  // namespace config

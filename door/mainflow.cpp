@@ -76,14 +76,15 @@ void runCall(const termlib::CallSetup& setup, const std::string& startNote) {
   services::setCursorVisible(true);
   openScreen();
 
-  WALLSESSION();
+  config::Settings settings;
+  WALLSESSION(settings);
   while (call.REDOWALL) {
     call.REDOWALL = false;
     termlib::CLEARSCREEN();
-    WALLSESSION();
+    WALLSESSION(settings);
   }
 
-  FINALSCREEN();
+  FINALSCREEN(settings);
   LOGLINE("Debug: Program ended. Returned to BBS.");
   termlib::DOOREXIT();
 }
@@ -93,9 +94,9 @@ void openScreen() {
   termlib::SETCOLOR(13, 0);
 }
 
-void FINALSCREEN() {
+void FINALSCREEN(const config::Settings& set) {
   termlib::SETCOLOR(12, 0);
-  termlib::SENDTEXT(config::settings.pause_string);
+  termlib::SENDTEXT(set.pause_string);
   // Only the status tick runs here (GETKEY), no idle timer or hot keys; the
   // time slice goes back between polls so the wait costs nothing.
   while (termlib::GETKEY().empty()) services::MTRELEASE();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "termlib/callsetup.h"
 
 namespace door {
@@ -28,6 +29,6 @@ void logCallStart(const termlib::CallSetup& setup);
 void openScreen();
 
 // The closing prompt: pause_string in light red, then a key (discarded).
-void FINALSCREEN();
+void FINALSCREEN(const config::Settings& set);
 
 }  // namespace door

@@ -71,10 +71,10 @@ std::string askYesNo(const std::string& question, int16_t questionColour, int16_
   return answer;
 }
 
-void refusal() {
+void refusal(const config::Settings& set) {
   CURSORTO(22, 1);
   SETCOLOR(2, 0);
-  SENDTEXT(config::settings.exit_message);
+  SENDTEXT(set.exit_message);
 }
 
 // Rows 5 to 16: each record's author above its line, oldest at the top.
@@ -115,11 +115,11 @@ std::string askColor() {
   return colorChoice(typed);
 }
 
-std::string askLine(const std::string& colour) {
+std::string askLine(const config::Settings& set, const std::string& colour) {
   SETCOLOR(5, 0);
-  SENDLINE(config::settings.enter_message_line + " ");
+  SENDLINE(set.enter_message_line + " ");
   std::string typed;
-  int16_t length = readNumber(config::settings.line_length);
+  int16_t length = readNumber(set.line_length);
   // The field takes no more than a record can store for this caller, so what
   // the caller sees typed is what is saved.
   std::string longest(kRecordLimit, ' ');
@@ -132,9 +132,9 @@ std::string askLine(const std::string& colour) {
   return typed;
 }
 
-void saveLine(std::string text, const std::string& colour) {
+void saveLine(const config::Settings& set, std::string text, const std::string& colour) {
   SETCOLOR(7, 0);
-  SENDTEXT(config::settings.saving_message);
+  SENDTEXT(set.saving_message);
   std::string author = withoutSeparators(call.USERNAME);
   text = withoutSeparators(std::move(text));
   fitRecord(text, author, colour);
@@ -142,8 +142,8 @@ void saveLine(std::string text, const std::string& colour) {
   LOGLINE("Line Saved.");  // only once it is stored
   const std::string failure = services::announceSavedLine({text, author, readNumber(colour), call.node});
   if (!failure.empty()) LOGLINE("After-save command not started: " + failure);
-  SENDTEXT(" " + config::settings.done_message + "     ");
-  FINALSCREEN();
+  SENDTEXT(" " + set.done_message + "     ");
+  FINALSCREEN(set);
 }
 
 }  // namespace
@@ -284,10 +284,9 @@ void fitRecord(std::string& text, std::string& author, const std::string& colour
   text.resize(std::min(text.size(), room - author.size()));
 }
 
-void WALLSESSION() {
-  const config::Settings& set = config::settings;
+void WALLSESSION(config::Settings& set) {
   LOADONELINERS();
-  config::LOADCONFIG();
+  config::LOADCONFIG(set);
   // Opened first: a missing picture must not be logged as displayed.
   if (const base::FileError error = config::pictureNameError(set)) base::fatalError(error);
   const int picture = openPicture(set.ansi_file_name);
@@ -300,23 +299,23 @@ void WALLSESSION() {
 
   if (answer != "Y") {
     LOGLINE("User entered no line.");
-    refusal();
+    refusal(set);
   } else {
     showColorChart();
     const std::string colour = askColor();
-    const std::string line = askLine(colour);
+    const std::string line = askLine(set, colour);
     LOGLINE("User entered Line:");
     LOGLINE(line);
     if (line.empty()) {
-      refusal();
+      refusal(set);
     } else {
       const std::string save = askYesNo(set.save_that_message, 6, 14, "Y");
       SENDLINE("");
       if (save == "Y") {
-        saveLine(line, colour);
+        saveLine(set, line, colour);
       } else {
         LOGLINE("Line not saved.");
-        refusal();
+        refusal(set);
       }
       call.REDOWALL = true;
     }

@@ -19,10 +19,11 @@ constexpr std::size_t kRecordLimit = base::kRecordTextMax;
 // characters than this.
 constexpr std::size_t kShortestLineRoom = 20;
 
-// One pass: loads the lines and the settings, paints the wall and runs the
-// add-a-line dialogue. Sets call.REDOWALL when the caller answered the
-// save question, either way.
-void WALLSESSION();
+// One pass: loads the lines and the settings (into set, which the final
+// screen reads after the last pass), paints the wall and runs the add-a-line
+// dialogue. Sets call.REDOWALL when the caller answered the save question,
+// either way.
+void WALLSESSION(config::Settings& set);
 
 // The wall screen above the dialogue, rows 1 to 16, as every pass sends it:
 // the picture from its opened file (closed here), the banner, the opening

@@ -4,33 +4,10 @@
 
 #include "base/cp437.h"
 #include "base/pccolours.h"
-#include "editor/terminal.h"
 
 namespace editor {
 
-ConsoleState console;
-
 namespace {
-
-void emit(const std::string& bytes) { console.out += bytes; }
-
-void emitPosition() {
-  emit("\x1b[" + std::to_string(console.row) + ";" + std::to_string(console.col) + "H");
-}
-
-// Brings the terminal's colours in line with the current attribute.
-void emitAttr() {
-  if (console.attr == console.shownAttr) return;
-  emit(base::attributeCodes(static_cast<uint8_t>(console.attr)));
-  console.shownAttr = console.attr;
-}
-
-// Down one row; at the window's last row the window scrolls up instead.
-// The terminal's scroll region matches the window, so its line feed does the same.
-void lineFeed() {
-  if (console.row != console.windowBottom && console.row < console.rows) ++console.row;
-  emit("\n");
-}
 
 // The character each byte shows; NUL is an empty cell, shown as a blank.
 char32_t glyphOf(uint8_t b) {
@@ -38,76 +15,91 @@ char32_t glyphOf(uint8_t b) {
   return ch == 0 ? U' ' : ch;
 }
 
-void glyph(uint8_t b) {
+}  // namespace
+
+void Console::emitPosition() {
+  emit("\x1b[" + std::to_string(row_) + ";" + std::to_string(col_) + "H");
+}
+
+// Brings the terminal's colours in line with the current attribute.
+void Console::emitAttr() {
+  if (attr_ == shownAttr_) return;
+  emit(base::attributeCodes(static_cast<uint8_t>(attr_)));
+  shownAttr_ = attr_;
+}
+
+// Down one row; at the window's last row the window scrolls up instead.
+// The terminal's scroll region matches the window, so its line feed does the same.
+void Console::lineFeed() {
+  if (row_ != windowBottom_ && row_ < rows_) ++row_;
+  emit("\n");
+}
+
+void Console::glyph(uint8_t b) {
   emitAttr();
-  base::appendUtf8(console.out, glyphOf(b));
-  if (++console.col > kScreenCols) {
+  base::appendUtf8(out_, glyphOf(b));
+  if (++col_ > kScreenCols) {
     // The PC wraps at once; the terminal would wait for the next character.
-    console.col = 1;
+    col_ = 1;
     emit("\r");
     lineFeed();
   }
 }
 
-}  // namespace
-
-void resetConsole() { console = ConsoleState{}; }
-
-void setScreenRows(int rows) {
-  console.rows = std::clamp(rows, 1, kScreenRows);
-  console.windowBottom = std::min(console.windowBottom, console.rows);
+void Console::setScreenRows(int rows) {
+  rows_ = std::clamp(rows, 1, kScreenRows);
+  windowBottom_ = std::min(windowBottom_, rows_);
 }
 
-void setColours(int foreground, int background) {
-  console.attr = ((background & 0x07) << 4) | (foreground & 0x0F);
+void Console::setColours(int foreground, int background) {
+  attr_ = ((background & 0x07) << 4) | (foreground & 0x0F);
 }
 
-void setForeground(int foreground) { console.attr = (console.attr & 0xF0) | (foreground & 0x0F); }
+void Console::setForeground(int foreground) { attr_ = (attr_ & 0xF0) | (foreground & 0x0F); }
 
-void moveCursor(int row, int col) {
-  console.row = std::clamp(row, 1, console.rows);
-  console.col = std::clamp(col, 1, kScreenCols);
+void Console::moveCursor(int row, int col) {
+  row_ = std::clamp(row, 1, rows_);
+  col_ = std::clamp(col, 1, kScreenCols);
   emitPosition();
 }
 
-void showCursor(bool visible) { emit(visible ? "\x1b[?25h" : "\x1b[?25l"); }
+void Console::showCursor(bool visible) { emit(visible ? "\x1b[?25h" : "\x1b[?25l"); }
 
-void clearScreen() {
+void Console::clearScreen() {
   emitAttr();
   emit("\x1b[2J");
   moveCursor(1, 1);
 }
 
-void setWindow(int top, int bottom) {
-  console.windowTop = std::clamp(top, 1, console.rows);
-  console.windowBottom = std::clamp(bottom, console.windowTop, console.rows);
+void Console::setWindow(int top, int bottom) {
+  windowTop_ = std::clamp(top, 1, rows_);
+  windowBottom_ = std::clamp(bottom, windowTop_, rows_);
   // Setting the region homes the terminal's cursor; put it back.
-  emit("\x1b[" + std::to_string(console.windowTop) + ";" + std::to_string(console.windowBottom) +
-       "r");
+  emit("\x1b[" + std::to_string(windowTop_) + ";" + std::to_string(windowBottom_) + "r");
   emitPosition();
 }
 
-void clearWindow() {
+void Console::clearWindow() {
   emitAttr();
-  for (int r = console.windowTop; r <= console.windowBottom; ++r) {
+  for (int r = windowTop_; r <= windowBottom_; ++r) {
     emit("\x1b[" + std::to_string(r) + ";1H\x1b[2K");
   }
-  moveCursor(console.windowTop, 1);
+  moveCursor(windowTop_, 1);
 }
 
-void printText(const std::string& text) {
+void Console::printText(const std::string& text) {
   for (unsigned char b : text) {
     switch (b) {
       case 7: bell(); break;
       case 8:
-        if (console.col > 1) {
-          --console.col;
+        if (col_ > 1) {
+          --col_;
           emit("\b");
         }
         break;
       case 10: lineFeed(); break;
       case 13:
-        console.col = 1;
+        col_ = 1;
         emit("\r");
         break;
       default: glyph(b); break;
@@ -115,41 +107,41 @@ void printText(const std::string& text) {
   }
 }
 
-void printLine(const std::string& text) { printText(text + "\r\n"); }
+void Console::printLine(const std::string& text) { printText(text + "\r\n"); }
 
-void fillCells(uint8_t b, int count) {
+void Console::fillCells(uint8_t b, int count) {
   emitAttr();
-  count = std::min(count, kScreenCols - console.col + 1);
-  for (int i = 0; i < count; ++i) base::appendUtf8(console.out, glyphOf(b));
+  count = std::min(count, kScreenCols - col_ + 1);
+  for (int i = 0; i < count; ++i) base::appendUtf8(out_, glyphOf(b));
   emitPosition();  // also ends the terminal's wait to wrap after the last column
 }
 
-void bell() { emit("\a"); }
+void Console::bell() { emit("\a"); }
 
-void flushConsole() {
-  if (console.out.empty()) return;
+void Console::flush() {
+  if (out_.empty()) return;
   std::string bytes;
-  bytes.swap(console.out);
-  currentTerminal().write(bytes.data(), bytes.size());
+  bytes.swap(out_);
+  terminal_.write(bytes.data(), bytes.size());
 }
 
-std::string readKey() {
+std::string Console::readKey() {
   for (;;) {
-    while (console.keys.hasKey()) {
-      const base::Key key = console.keys.take();
-      if (key.code != base::kRefusedKey) return keyText(key);
+    while (keys_.hasKey()) {
+      const base::Key key = keys_.take();
+      if (key.code != base::kRefusedKey) return base::keyText(key.code);
       bell();  // a character the PC cannot hold
     }
-    flushConsole();
+    flush();
     // The terminal's read times the wait for the rest of a sequence, so the
     // decoder's own clock stays at 0.
-    const bool pending = console.keys.partial();
-    int b = currentTerminal().readByte(pending ? static_cast<int>(console.keys.waitMs) : -1);
+    const bool pending = keys_.partial();
+    int b = terminal_.readByte(pending ? static_cast<int>(keys_.waitMs) : -1);
     if (b < 0) {
-      if (pending) console.keys.settle();
+      if (pending) keys_.settle();
       continue;
     }
-    console.keys.feed(static_cast<uint8_t>(b), 0);
+    keys_.feed(static_cast<uint8_t>(b), 0);
   }
 }
 

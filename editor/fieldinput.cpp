@@ -1,7 +1,5 @@
 #include "editor/fieldinput.h"
 
-#include "editor/console.h"
-
 namespace editor {
 
 namespace {
@@ -11,42 +9,42 @@ constexpr char kEnter = 13;
 
 // Takes back the last character. The cell left of the cursor gets the fill;
 // in column 1 (after a key that moved the cursor) nothing moves.
-void takeBack(std::string& result, char fill) {
-  if (console.col > 1) {
-    int row = console.row, col = console.col - 1;
-    moveCursor(row, col);
-    printText(std::string(1, fill));
-    moveCursor(row, col);
+void takeBack(Console& console, std::string& result, char fill) {
+  if (console.col() > 1) {
+    int row = console.row(), col = console.col() - 1;
+    console.moveCursor(row, col);
+    console.printText(std::string(1, fill));
+    console.moveCursor(row, col);
   }
   result.pop_back();
 }
 
 }  // namespace
 
-void FIELDINPUT(int n, std::string& result, int fill, size_t maxBytes) {
+void FIELDINPUT(Console& console, int n, std::string& result, int fill, size_t maxBytes) {
   char f = static_cast<char>(fill == 0 ? 32 : fill);
   result.clear();
-  showCursor(true);
-  fillCells(static_cast<uint8_t>(f), n);
+  console.showCursor(true);
+  console.fillCells(static_cast<uint8_t>(f), n);
   int i = 1;
   while (i <= n) {
-    std::string key = readKey();
+    std::string key = console.readKey();
     if (key.size() == 1 && key[0] == kBackspace) {
       if (result.empty()) {
-        bell();
+        console.bell();
       } else {
-        takeBack(result, f);
+        takeBack(console, result, f);
         --i;
       }
     } else if (key.size() == 1 && key[0] == kEnter) {
-      printText("\r\n");
-      showCursor(false);
+      console.printText("\r\n");
+      console.showCursor(false);
       return;
     } else if (result.size() + key.size() > maxBytes) {
-      bell();  // the setting could not be stored any longer
+      console.bell();  // the setting could not be stored any longer
     } else {
       result += key;
-      printText(key);
+      console.printText(key);
       ++i;
     }
   }

@@ -1,7 +1,6 @@
 // quconf: edits the door's settings in quilbord.cfg at the sysop's terminal.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -14,13 +13,12 @@
 
 namespace {
 
-// A failed file operation: the terminal is put back before the report.
-[[noreturn]] void reportFatal(const std::string& text) {
-  editor::flushConsole();
-  editor::restorePosixTerminal();
-  std::fprintf(stderr, "quconf: %s\n", text.c_str());
-  std::exit(1);
-}
+// A failed file operation's report, carried out to main, which puts the
+// terminal back before it shows it.
+struct FatalReport {
+  std::string text;
+};
+[[noreturn]] void throwReport(const std::string& text) { throw FatalReport{text}; }
 
 // quconf reads no arguments; only the options are looked at, so that --help
 // never starts the editor (which would write quilbord.cfg). Returns the exit
@@ -54,25 +52,33 @@ int main(int argc, char** argv) {
     std::fputs("quconf: standard input is not a terminal; run quconf at the sysop's terminal\n", stderr);
     return 1;
   }
-  editor::useTerminal(editor::openPosixTerminal());
-  base::setFatalHandler(reportFatal);
+  editor::PosixTerminal terminal;
+  editor::Console console(terminal);
+  base::setFatalHandler(throwReport);
   // A terminal that cannot tell its size is taken as the PC's screen. One too
   // small would fold the menu into nonsense: refused before anything is done.
-  editor::TerminalSize size = editor::posixTerminalSize();
+  const editor::TerminalSize size = terminal.size();
   if (size.rows > 0) {
     if (size.cols < editor::kScreenCols || size.rows < editor::kLeastRows) {
-      editor::restorePosixTerminal();
+      terminal.restore();
       std::fprintf(stderr,
                    "quconf: this terminal has %d columns and %d rows; the editor needs at least "
                    "%d columns and %d rows\n",
                    size.cols, size.rows, editor::kScreenCols, editor::kLeastRows);
       return 1;
     }
-    editor::setScreenRows(std::min(size.rows, editor::kScreenRows));
+    console.setScreenRows(std::min(size.rows, editor::kScreenRows));
   }
-  // Q saves: a file that cannot be written is refused before any edit.
-  config::requireWritableConfig();
-  editor::QUCONF();
-  editor::restorePosixTerminal();
+  try {
+    // Q saves: a file that cannot be written is refused before any edit.
+    config::requireWritableConfig();
+    editor::QUCONF(console);
+  } catch (const FatalReport& report) {
+    console.flush();
+    terminal.restore();
+    std::fprintf(stderr, "quconf: %s\n", report.text.c_str());
+    return 1;
+  }
+  terminal.restore();
   return 0;
 }

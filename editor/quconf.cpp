@@ -5,7 +5,6 @@
 #include "base/ascii.h"
 
 #include "config/config.h"
-#include "editor/console.h"
 #include "editor/fieldinput.h"
 
 namespace editor {
@@ -42,46 +41,46 @@ constexpr std::array<const char*, 10> kLabels = {
     "J. Line Length: ",
 };
 
-void showBanner() {
+void showBanner(Console& console) {
   std::string banner = bannerLine();
   int blanks = (kScreenCols - static_cast<int>(banner.size())) / 2;
-  setColours(kMagenta, kBlack);
-  printLine(std::string(static_cast<size_t>(blanks), ' ') + banner);
-  printLine("");  // row 2 blank; the menu window starts below row 3
+  console.setColours(kMagenta, kBlack);
+  console.printLine(std::string(static_cast<size_t>(blanks), ' ') + banner);
+  console.printLine("");  // row 2 blank; the menu window starts below row 3
 }
 
-void showMenu() {
-  setColours(kRed, kBlack);
-  clearWindow();
+void showMenu(Console& console, const config::Settings& settings) {
+  console.setColours(kRed, kBlack);
+  console.clearWindow();
   for (int record = 1; record <= 10; ++record) {
-    setForeground(kRed);
-    printText("    ");
-    printText(kLabels[record - 1]);
-    setForeground(kLightRed);
-    printLine(config::setting(record));
+    console.setForeground(kRed);
+    console.printText("    ");
+    console.printText(kLabels[record - 1]);
+    console.setForeground(kLightRed);
+    console.printLine(config::setting(settings, record));
   }
-  setForeground(kRed);
-  printText("    Q. Quit");
+  console.setForeground(kRed);
+  console.printText("    Q. Quit");
 }
 
-std::string readChoice() {
-  moveCursor(kChoiceRow, kChoiceCol);
-  setColours(kRed, kBlack);
-  printText("Make a choice: ");
-  setForeground(kLightRed);
+std::string readChoice(Console& console) {
+  console.moveCursor(kChoiceRow, kChoiceCol);
+  console.setColours(kRed, kBlack);
+  console.printText("Make a choice: ");
+  console.setForeground(kLightRed);
   std::string answer;
-  FIELDINPUT(1, answer, kChoiceFill);
+  FIELDINPUT(console, 1, answer, kChoiceFill);
   return base::upperCased(answer);
 }
 
-void editSetting(int record) {
-  moveCursor(kPromptRow, 1);
-  setForeground(kMagenta);
-  printLine("Enter new string:");
-  setForeground(kLightMagenta);
+void editSetting(Console& console, config::Settings& settings, int record) {
+  console.moveCursor(kPromptRow, 1);
+  console.setForeground(kMagenta);
+  console.printLine("Enter new string:");
+  console.setForeground(kLightMagenta);
   std::string text;
-  FIELDINPUT(kSettingKeystrokes, text, 0, kLongestSetting);
-  config::setting(record) = text;
+  FIELDINPUT(console, kSettingKeystrokes, text, 0, kLongestSetting);
+  config::setting(settings, record) = text;
 }
 
 }  // namespace
@@ -114,23 +113,24 @@ std::string versionText() {
          kReleaseYear + " " + kMakerName + " " + kMakerSuffix + "\n";
 }
 
-void QUCONF() {
-  setColours(7, kBlack);
-  clearScreen();
-  showBanner();
-  flushConsole();
-  config::LOADCONFIG();
-  setWindow(kMenuTop, kScreenRows);
+void QUCONF(Console& console) {
+  console.setColours(7, kBlack);
+  console.clearScreen();
+  showBanner(console);
+  console.flush();
+  config::Settings settings;
+  config::LOADCONFIG(settings);
+  console.setWindow(kMenuTop, kScreenRows);
   for (;;) {
-    showMenu();
-    std::string choice = readChoice();
+    showMenu(console, settings);
+    std::string choice = readChoice(console);
     if (choice == "Q") {
-      config::SAVECONFIG();
-      flushConsole();
+      config::SAVECONFIG(settings);
+      console.flush();
       return;
     }
     if (choice.size() == 1 && choice[0] >= 'A' && choice[0] <= 'J') {
-      editSetting(choice[0] - 'A' + 1);
+      editSetting(console, settings, choice[0] - 'A' + 1);
     }
   }
 }

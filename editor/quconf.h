@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "editor/console.h"
+
 namespace editor {
 
 // The lowest row the editor writes at: a setting's field on row 23.
@@ -14,8 +16,8 @@ std::string bannerLine();
 std::string usageText();
 std::string versionText();
 
-// Banner, LOADCONFIG, then the menu until Q saves with SAVECONFIG; returns
-// after the save with the screen as it is.
-void QUCONF();
+// Banner, LOADCONFIG, then the menu on the console until Q saves with
+// SAVECONFIG; returns after the save with the screen as it is.
+void QUCONF(Console& console);
 
 }  // namespace editor

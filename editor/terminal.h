@@ -1,20 +1,19 @@
 // The editor's one reach into the machine: bytes to the sysop's terminal and
-// bytes from its keyboard. The real program plugs in the POSIX terminal;
-// tests plug in a script.
+// bytes from its keyboard. The real program holds the POSIX terminal; tests
+// hold a script.
 #pragma once
 #include <cstddef>
 
 namespace editor {
 
-struct Terminal {
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
   // Writes every byte (UTF-8 text and escape sequences).
-  void (*write)(const char* bytes, size_t n);
+  virtual void write(const char* bytes, size_t n) = 0;
   // The next byte typed, or -1 when none came within timeoutMs
   // (a negative timeout waits for as long as it takes).
-  int (*readByte)(int timeoutMs);
+  virtual int readByte(int timeoutMs) = 0;
 };
-
-void useTerminal(const Terminal& terminal);
-const Terminal& currentTerminal();
 
 }  // namespace editor

@@ -40,20 +40,19 @@ std::string recordBytes(const std::string& image, int n) { return image.substr((
 
 class ConfigFile : public testing::Test {
  protected:
-  void SetUp() override { config::resetConfig(); }
-  void TearDown() override { config::resetConfig(); }
   TempDir dir;
+  config::Settings settings;
   CatchFatal fatal;
 };
 
 TEST_F(ConfigFile, MissingFileIsCreatedWithDefaultsAndFillerIn3085Bytes) {
-  config::LOADCONFIG();
+  config::LOADCONFIG(settings);
   const std::string image = readFile(kCfg);
   EXPECT_EQ(image.size(), 3085u);
   EXPECT_EQ(image, createdImage());
-  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::setting(n), kDefaults[n - 1]) << "record " << n;
-  EXPECT_EQ(config::settings.opening_line, "Welcome to Quillboard!");
-  EXPECT_EQ(config::settings.line_length, "78");
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::setting(settings, n), kDefaults[n - 1]) << "record " << n;
+  EXPECT_EQ(settings.opening_line, "Welcome to Quillboard!");
+  EXPECT_EQ(settings.line_length, "78");
 }
 
 TEST_F(ConfigFile, EmptyFirstRecordResetsEverythingAndOldTailsStay) {
@@ -64,8 +63,8 @@ TEST_F(ConfigFile, EmptyFirstRecordResetsEverythingAndOldTailsStay) {
   place(image, 24 * 128, record(std::string(60, 'Z')));
   writeFile(kCfg, image);
 
-  config::LOADCONFIG();
-  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::setting(n), kDefaults[n - 1]);
+  config::LOADCONFIG(settings);
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(config::setting(settings, n), kDefaults[n - 1]);
   const std::string after = readFile(kCfg);
   // Record 2 holds the default and, after it, what is left of the 100 X's.
   const std::string r2 = recordBytes(after, 2);
@@ -82,10 +81,10 @@ TEST_F(ConfigFile, ShortFileReadsMissingRecordsAsEmptyAndWritesNothing) {
   place(image, 128, record("Bye"));
   writeFile(kCfg, image);
 
-  config::LOADCONFIG();
-  EXPECT_EQ(config::settings.opening_line, "Hello there");
-  EXPECT_EQ(config::settings.exit_message, "Bye");
-  for (int n = 3; n <= 10; ++n) EXPECT_EQ(config::setting(n), "") << "record " << n;
+  config::LOADCONFIG(settings);
+  EXPECT_EQ(settings.opening_line, "Hello there");
+  EXPECT_EQ(settings.exit_message, "Bye");
+  for (int n = 3; n <= 10; ++n) EXPECT_EQ(config::setting(settings, n), "") << "record " << n;
   EXPECT_EQ(readFile(kCfg), image);
 }
 
@@ -94,8 +93,8 @@ TEST_F(ConfigFile, TextCutOffByTheEndOfTheFileIsPaddedWithZeros) {
   place(image, 2 * 128, record("abcdefghij").substr(0, 6));  // length 10, only 4 bytes there
   writeFile(kCfg, image);
 
-  config::LOADCONFIG();
-  EXPECT_EQ(config::settings.enter_message_line, std::string("abcd\0\0\0\0\0\0", 10));
+  config::LOADCONFIG(settings);
+  EXPECT_EQ(settings.enter_message_line, std::string("abcd\0\0\0\0\0\0", 10));
   EXPECT_EQ(readFile(kCfg), image);
 }
 
@@ -115,51 +114,51 @@ TEST_F(ConfigFile, DamagedLengthWordIsABadRecordLength) {
     std::string image = record("first");
     place(image, 3 * 128, c.lengthWord + std::string(126, 'q'));
     writeFile(kCfg, image);
-    EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), c.fatal) << c.what;
+    EXPECT_EQ(fatalTextOf([&] { config::LOADCONFIG(settings); }), c.fatal) << c.what;
   }
 }
 
 TEST_F(ConfigFile, LongestTextFillsItsRecordAndOneMoreCannotBeStored) {
-  config::LOADCONFIG();
+  config::LOADCONFIG(settings);
   const std::string longest(126, '#');
-  config::settings.exit_message = longest;
-  config::SAVECONFIG();
+  settings.exit_message = longest;
+  config::SAVECONFIG(settings);
   const std::string image = readFile(kCfg);
   EXPECT_EQ(recordBytes(image, 2), record(longest));
-  config::resetConfig();
-  config::LOADCONFIG();
-  EXPECT_EQ(config::settings.exit_message, longest);
+  settings = {};
+  config::LOADCONFIG(settings);
+  EXPECT_EQ(settings.exit_message, longest);
 
   // A save is all or nothing: one text too long and no record changes.
-  for (int n = 1; n <= 10; ++n) config::setting(n) = "new " + std::to_string(n);
-  config::settings.save_that_message = std::string(127, '#');
-  EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Bad record length (quilbord.cfg)");
+  for (int n = 1; n <= 10; ++n) config::setting(settings, n) = "new " + std::to_string(n);
+  settings.save_that_message = std::string(127, '#');
+  EXPECT_EQ(fatalTextOf([&] { config::SAVECONFIG(settings); }), "Bad record length (quilbord.cfg)");
   EXPECT_EQ(readFile(kCfg), image);
 }
 
 TEST_F(ConfigFile, SavingAShorterTextLeavesTheOldTailButReadsOnlyTheNewText) {
-  config::LOADCONFIG();
-  config::settings.save_that_message = "Keep?";
-  config::settings.line_length = "-40x";  // the file stores any text unchanged
-  config::SAVECONFIG();
+  config::LOADCONFIG(settings);
+  settings.save_that_message = "Keep?";
+  settings.line_length = "-40x";  // the file stores any text unchanged
+  config::SAVECONFIG(settings);
   const std::string image = readFile(kCfg);
   EXPECT_EQ(image.substr(3 * 128, 7 + 25),
             record("Keep?") + std::string("that what you want to save?").substr(2));
   EXPECT_EQ(image.size(), 3085u);
-  config::resetConfig();
-  config::LOADCONFIG();
-  EXPECT_EQ(config::settings.save_that_message, "Keep?");
-  EXPECT_EQ(config::settings.line_length, "-40x");
-  EXPECT_EQ(config::settings.pause_string, "[Slap A Key]");
+  settings = {};
+  config::LOADCONFIG(settings);
+  EXPECT_EQ(settings.save_that_message, "Keep?");
+  EXPECT_EQ(settings.line_length, "-40x");
+  EXPECT_EQ(settings.pause_string, "[Slap A Key]");
 }
 
 TEST_F(ConfigFile, EmptyOpeningLineSavedMakesTheNextLoadStartAfresh) {
-  config::LOADCONFIG();
-  config::settings.opening_line = "";
-  config::settings.done_message = "All set";
-  config::SAVECONFIG();
-  config::LOADCONFIG();
-  EXPECT_EQ(config::settings.done_message, "Done!");
+  config::LOADCONFIG(settings);
+  settings.opening_line = "";
+  settings.done_message = "All set";
+  config::SAVECONFIG(settings);
+  config::LOADCONFIG(settings);
+  EXPECT_EQ(settings.done_message, "Done!");
   // Only the end of the longer "All set" is left behind "Done!".
   std::string expected = createdImage();
   place(expected, 8 * 128 + 7, "et");
@@ -194,17 +193,18 @@ std::string asUnprivileged(F f) {
 }
 
 TEST_F(ConfigFile, ReadOnlyFileStillLoadsButCannotBeSaved) {
-  config::LOADCONFIG();
+  config::LOADCONFIG(settings);
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(kCfg, 0444);
-  EXPECT_EQ(asUnprivileged([] {
-              config::LOADCONFIG();
-              if (config::settings.opening_line != "Welcome to Quillboard!") throw FatalError{"wrong text"};
+  EXPECT_EQ(asUnprivileged([&] {
+              config::Settings read;
+              config::LOADCONFIG(read);
+              if (read.opening_line != "Welcome to Quillboard!") throw FatalError{"wrong text"};
             }),
             "");
-  EXPECT_EQ(asUnprivileged([] {
-              config::LOADCONFIG();
-              config::SAVECONFIG();
+  EXPECT_EQ(asUnprivileged([&] {
+              config::LOADCONFIG(settings);
+              config::SAVECONFIG(settings);
             }),
             "Path/File access error (quilbord.cfg)");
 }
@@ -212,23 +212,23 @@ TEST_F(ConfigFile, ReadOnlyFileStillLoadsButCannotBeSaved) {
 // A save reads the records it writes back around the settings, so it needs
 // read access as a load does.
 TEST_F(ConfigFile, WriteOnlyFileCanBeNeitherLoadedNorSaved) {
-  config::LOADCONFIG();
+  config::LOADCONFIG(settings);
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(kCfg, 0222);
   const std::string before = readFile(kCfg);
-  EXPECT_EQ(asUnprivileged([] { config::SAVECONFIG(); }), "Path/File access error (quilbord.cfg)");
-  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Path/File access error (quilbord.cfg)");
+  EXPECT_EQ(asUnprivileged([&] { config::SAVECONFIG(settings); }), "Path/File access error (quilbord.cfg)");
+  EXPECT_EQ(asUnprivileged([&] { config::LOADCONFIG(settings); }), "Path/File access error (quilbord.cfg)");
   EXPECT_EQ(readFile(kCfg), before);
 }
 
 TEST_F(ConfigFile, NoFileInAReadOnlyDirectoryIsPermissionDenied) {
   ::chmod(dir.path().c_str(), 0555);
-  EXPECT_EQ(asUnprivileged([] { config::LOADCONFIG(); }), "Permission denied (quilbord.cfg)");
+  EXPECT_EQ(asUnprivileged([&] { config::LOADCONFIG(settings); }), "Permission denied (quilbord.cfg)");
 }
 
 TEST_F(ConfigFile, ADirectoryInPlaceOfTheFileIsAnAccessError) {
   std::filesystem::create_directory(kCfg);
-  EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), "Path/File access error (quilbord.cfg)");
+  EXPECT_EQ(fatalTextOf([&] { config::LOADCONFIG(settings); }), "Path/File access error (quilbord.cfg)");
 }
 
 // A FIFO would block the open or the reads, a device feed the reader without
@@ -254,8 +254,8 @@ TEST_F(ConfigFile, AFileThatIsNotARegularFileIsRefusedAtOnce) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(kCfg);
     c.make();
-    EXPECT_EQ(fatalTextOf([] { config::LOADCONFIG(); }), "Path/File access error (quilbord.cfg)") << c.what;
-    EXPECT_EQ(fatalTextOf([] { config::SAVECONFIG(); }), "Path/File access error (quilbord.cfg)") << c.what;
+    EXPECT_EQ(fatalTextOf([&] { config::LOADCONFIG(settings); }), "Path/File access error (quilbord.cfg)") << c.what;
+    EXPECT_EQ(fatalTextOf([&] { config::SAVECONFIG(settings); }), "Path/File access error (quilbord.cfg)") << c.what;
   }
 }
 
@@ -263,9 +263,9 @@ TEST_F(ConfigFile, AFileThatIsNotARegularFileIsRefusedAtOnce) {
 TEST_F(ConfigFile, ALinkToARegularFileIsFollowed) {
   std::filesystem::create_directory("shared");
   std::filesystem::create_symlink("shared/quilbord.cfg", kCfg);  // dangling: created through it
-  config::LOADCONFIG();
-  config::settings.done_message = "Linked";
-  config::SAVECONFIG();
+  config::LOADCONFIG(settings);
+  settings.done_message = "Linked";
+  config::SAVECONFIG(settings);
   EXPECT_TRUE(std::filesystem::is_symlink(kCfg));
   EXPECT_EQ(recordBytes(readFile("shared/quilbord.cfg"), 9).substr(0, 8), record("Linked"));
 }

@@ -35,7 +35,6 @@ class MainFlow : public testing::Test {
     door::resetCall();
     door::resetProduct();
     door::resetOneliners();
-    config::resetConfig();
     termlib::resetLibrary();
   }
   void TearDown() override {
@@ -194,11 +193,12 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
 
 TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {
   const termlib::CallSetup setup = door::prepareCall({});
-  config::LOADCONFIG();
+  config::Settings settings;
+  config::LOADCONFIG(settings);
   termlib::DOORSTART(setup);
   services::scripted::keys("q", services::scripted::now() + 5000);
   const int32_t before = services::scripted::now();
-  door::FINALSCREEN();
+  door::FINALSCREEN(settings);
   EXPECT_GE(services::scripted::now() - before, 5000) << "it waited for the key";
   EXPECT_EQ(services::scripted::row(1).substr(0, 12), "[Slap A Key]");
   EXPECT_EQ(services::scripted::attr(1, 1), 12);

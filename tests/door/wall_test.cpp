@@ -85,12 +85,13 @@ class Wall : public testing::Test {
  protected:
   testsupport::TempDir dir;
   testsupport::CatchFatal fatal;
+  config::Settings settings;  // what the passes load, as the main flow holds them
 
   void SetUp() override {
     scripted::install();
     door::resetCall();
     door::resetOneliners();
-    config::resetConfig();
+    settings = {};
     testsupport::setTestCaller();
     writeFile("qugrn.ans", readFile(kPicture));
   }
@@ -105,14 +106,15 @@ class Wall : public testing::Test {
   // A pass with the caller's keys queued up front.
   void pass(const std::string& keys) {
     scripted::callerBytes(keys);
-    door::WALLSESSION();
+    door::WALLSESSION(settings);
   }
 
   // Settings as the sysop's editor would leave them, for the next pass to read.
   void configure(void (*change)(config::Settings&)) {
-    config::LOADCONFIG();
-    change(config::settings);
-    config::SAVECONFIG();
+    config::Settings edited;
+    config::LOADCONFIG(edited);
+    change(edited);
+    config::SAVECONFIG(edited);
   }
 };
 
@@ -145,7 +147,7 @@ TEST_F(Wall, ALockAnotherProcessHoldsIsWaitedForWithTheLineAndTheClockWatched) {
     int code = -2;
     std::string report;
     try {
-      door::WALLSESSION();
+      door::WALLSESSION(settings);
     } catch (const services::ProgramExit& end) {
       code = end.code;
     } catch (const testsupport::FatalError& e) {
@@ -469,7 +471,7 @@ TEST_F(Wall, MissingPictureEndsTheProgramWithFileNotFound) {
   start();
   configure([](config::Settings& s) { s.ansi_file_name = "gone.ans"; });
   scripted::callerBytes("\r");
-  EXPECT_EQ(testsupport::fatalTextOf([] { door::WALLSESSION(); }), "File not found (gone.ans)");
+  EXPECT_EQ(testsupport::fatalTextOf([&] { door::WALLSESSION(settings); }), "File not found (gone.ans)");
 }
 
 TEST_F(Wall, DefaultPictureLeavesTheTextRowsFreeAndStaysInItsRows) {

@@ -14,20 +14,23 @@
 namespace {
 
 // The scripted terminal: keys queued by the test, output kept.
-std::deque<unsigned char> keys;
-std::string output;
+class ScriptedTerminal final : public editor::Terminal {
+ public:
+  std::deque<unsigned char> keys;
+  std::string output;
 
-void scriptedWrite(const char* bytes, size_t n) { output.append(bytes, n); }
+  void write(const char* bytes, size_t n) override { output.append(bytes, n); }
 
-int scriptedRead(int timeoutMs) {
-  if (keys.empty()) {
-    if (timeoutMs >= 0) return -1;
-    throw std::runtime_error("the field waited for a key the script does not have");
+  int readByte(int timeoutMs) override {
+    if (keys.empty()) {
+      if (timeoutMs >= 0) return -1;
+      throw std::runtime_error("the field waited for a key the script does not have");
+    }
+    int b = keys.front();
+    keys.pop_front();
+    return b;
   }
-  int b = keys.front();
-  keys.pop_front();
-  return b;
-}
+};
 
 const std::string kUp = "\x1b[A";  // the terminal's bytes for the Up arrow
 const std::string kUpKey = std::string("\0H", 2);  // its key text: NUL and scan code 72
@@ -48,33 +51,29 @@ struct Case {
 
 class FieldInput : public testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    editor::resetConsole();
-    editor::useTerminal({scriptedWrite, scriptedRead});
-    keys.clear();
-    output.clear();
-  }
+  ScriptedTerminal terminal;
+  editor::Console console{terminal};
 };
 
 TEST_P(FieldInput, ReadsTheKeysIntoTheField) {
   const Case& c = GetParam();
-  keys.assign(c.typed.begin(), c.typed.end());
-  editor::moveCursor(5, 10);
+  terminal.keys.assign(c.typed.begin(), c.typed.end());
+  console.moveCursor(5, 10);
   std::string result = "old";
-  editor::FIELDINPUT(c.n, result, c.fill, c.maxBytes);
-  editor::flushConsole();
+  editor::FIELDINPUT(console, c.n, result, c.fill, c.maxBytes);
+  console.flush();
 
   testpty::VtScreen screen;
-  screen.feed(output);
+  screen.feed(terminal.output);
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(screen.cursorRow(), c.cursorRow) << screen.dump();
   EXPECT_EQ(screen.cursorCol(), c.cursorCol) << screen.dump();
   EXPECT_EQ(screen.row(5).substr(std::min<size_t>(9, screen.row(5).size())), c.rowAfter);
   EXPECT_EQ(screen.bells(), c.bells);
-  EXPECT_EQ(keys.size(), c.keysLeft);
+  EXPECT_EQ(terminal.keys.size(), c.keysLeft);
   EXPECT_EQ(screen.cursorVisible(), c.cursorShown);
-  EXPECT_EQ(editor::console.row, c.cursorRow);  // the console's idea of the cursor agrees
-  EXPECT_EQ(editor::console.col, c.cursorCol);
+  EXPECT_EQ(console.row(), c.cursorRow);  // the console's idea of the cursor agrees
+  EXPECT_EQ(console.col(), c.cursorCol);
 }
 
 const std::string k70(70, 'k');
@@ -115,17 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A line feed typed as text moves the cursor down to column 1 of the field's
 // row below; Backspace there takes the character back but never goes left.
 TEST(FieldInputCursor, BackspaceNeverMovesLeftOfColumnOne) {
-  editor::resetConsole();
-  editor::useTerminal({scriptedWrite, scriptedRead});
-  output.clear();
+  ScriptedTerminal terminal;
+  editor::Console console(terminal);
   std::string typed = "\n\b\b\r";
-  keys.assign(typed.begin(), typed.end());
-  editor::moveCursor(5, 1);
+  terminal.keys.assign(typed.begin(), typed.end());
+  console.moveCursor(5, 1);
   std::string result;
-  editor::FIELDINPUT(70, result, 0);
-  editor::flushConsole();
+  editor::FIELDINPUT(console, 70, result, 0);
+  console.flush();
   testpty::VtScreen screen;
-  screen.feed(output);
+  screen.feed(terminal.output);
   EXPECT_EQ(result, "");
   EXPECT_EQ(screen.bells(), 1);  // the second Backspace found the field empty
   EXPECT_EQ(screen.cursorRow(), 7);
@@ -135,25 +133,24 @@ TEST(FieldInputCursor, BackspaceNeverMovesLeftOfColumnOne) {
 // On a terminal of 24 rows the window ends at row 24: line feeds typed into
 // the field scroll there, and the console's cursor stays where the terminal's is.
 TEST(FieldInputCursor, AShorterTerminalScrollsAtItsLastRow) {
-  editor::resetConsole();
-  editor::useTerminal({scriptedWrite, scriptedRead});
-  output.clear();
-  editor::setScreenRows(24);
-  editor::setWindow(4, 25);
+  ScriptedTerminal terminal;
+  editor::Console console(terminal);
+  console.setScreenRows(24);
+  console.setWindow(4, 25);
   std::string typed = "\n\n\nx\b\r";
-  keys.assign(typed.begin(), typed.end());
-  editor::moveCursor(23, 1);
+  terminal.keys.assign(typed.begin(), typed.end());
+  console.moveCursor(23, 1);
   std::string result;
-  editor::FIELDINPUT(70, result, '_');
-  editor::flushConsole();
+  editor::FIELDINPUT(console, 70, result, '_');
+  console.flush();
   testpty::VtScreen screen(24, 80);
-  screen.feed(output);
+  screen.feed(terminal.output);
   EXPECT_EQ(result, "\n\n\n");
   EXPECT_EQ(screen.row(24), "");  // Enter scrolled the field's last row up
   EXPECT_EQ(screen.row(23), "_");
   EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(editor::console.row, 24);
-  EXPECT_EQ(editor::console.col, 1);
+  EXPECT_EQ(console.row(), 24);
+  EXPECT_EQ(console.col(), 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "base/keydecoder.h"
-#include "editor/keytext.h"
+#include "editor/fieldkeys.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr int64_t kWaitMs = 50;
 bool pcKey(base::Key k) { return k.code != 0 && k.code >= -255 && k.code <= 255 && (!k.alt || k.code < 0); }
 
 bool quconfKey(base::Key k) {
-  if (k.code == base::kRefusedKey) return editor::keyText(k).empty();
-  const size_t length = editor::keyText(k).size();
+  if (k.code == base::kRefusedKey) return base::keyText(k.code).empty();
+  const size_t length = base::keyText(k.code).size();
   return pcKey(k) && length == (k.code > 0 ? 1u : 2u);
 }
 

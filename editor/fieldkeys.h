@@ -1,8 +1,5 @@
-// quconf's keys from the terminal's input, and their texts: one code page 437
-// character, or NUL and a scan code for keys without one.
+// quconf's keys from the terminal's input.
 #pragma once
-#include <string>
-
 #include "base/keydecoder.h"
 
 namespace editor {
@@ -11,8 +8,5 @@ namespace editor {
 // letters and digits, modifiers not counted, and a refused key for a character
 // that has no code page 437 form or would act as Backspace or Enter.
 int fieldKeys(const base::KeyInput& input, base::Key out[2]);
-
-// The key's text (1 or 2 bytes); empty for a refused key.
-std::string keyText(base::Key key);
 
 }  // namespace editor

@@ -1,5 +1,5 @@
 // Terminal bytes to quconf's key texts.
-#include "editor/keytext.h"
+#include "editor/fieldkeys.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ std::string scan(int code) { return std::string(1, '\0') + static_cast<char>(cod
 // Feeds the bytes; "|" in the input stands for a pause long enough to settle
 // a pending sequence.
 std::vector<std::string> decode(const std::string& bytes) {
-  base::KeyDecoder d(50, editor::fieldKeys);
+  base::KeyDecoder d(base::kEscapeWaitMs, editor::fieldKeys);
   std::vector<std::string> keys;
   for (unsigned char b : bytes) {
     if (b == '|') {
@@ -27,7 +27,7 @@ std::vector<std::string> decode(const std::string& bytes) {
   d.settle();
   while (d.hasKey()) {
     const base::Key key = d.take();
-    keys.push_back(key.code == base::kRefusedKey ? kRefused : editor::keyText(key));
+    keys.push_back(key.code == base::kRefusedKey ? kRefused : base::keyText(key.code));
   }
   return keys;
 }

@@ -1,4 +1,4 @@
-#include "editor/keytext.h"
+#include "editor/fieldkeys.h"
 
 #include <cstdint>
 
@@ -49,12 +49,6 @@ int fieldKeys(const base::KeyInput& in, base::Key out[2]) {
     }
   }
   return 0;
-}
-
-std::string keyText(base::Key key) {
-  if (key.code > 0) return std::string(1, static_cast<char>(key.code));
-  if (key.code < 0) return std::string(1, '\0') + static_cast<char>(-key.code);
-  return {};
 }
 
 }  // namespace editor
