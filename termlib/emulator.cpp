@@ -261,25 +261,28 @@ void expandPattern(Data& e) {
   if (static_cast<int>(out.size()) > kRepeatBudget) out.resize(kRepeatBudget);
 }
 
-void emulateChar(Data& e, uint8_t code);
+void emulateChar(Data& e, State& state, uint8_t code);
 
-// The expanded pattern goes through the whole emulator, count times, within
-// the budget. A repeat pattern completed while this one plays is dropped, so
+// The expanded pattern goes through the whole emulator from plain text, count
+// times, within the budget; the parser's state its last byte leaves is
+// returned. A repeat pattern completed while this one plays is dropped, so
 // playing never nests.
-void playPattern(Data& e, int times) {
+State playPattern(Data& e, int times) {
   expandPattern(e);
   e.patternHave = 0;
   e.playing = true;
   e.budget = kRepeatBudget;
   const size_t length = e.expanded.size();
+  State state = State::Text;
   for (int t = 0; t < times && e.budget > 0; ++t) {
     for (size_t i = 0; i < length && e.budget > 0; ++i) {
       --e.budget;
-      emulateChar(e, static_cast<uint8_t>(e.expanded[i]));
+      emulateChar(e, state, static_cast<uint8_t>(e.expanded[i]));
     }
   }
   e.playing = false;
   e.expanded.clear();
+  return state;
 }
 
 // ^V commands whose arguments are complete (or that take none).
@@ -307,10 +310,11 @@ void runAvatarCommand(Data& e) {
 // ---------------------------------------------------------------------------
 // Parsing: one function per state, a switch over the byte. Each does what the
 // byte means in its state (through the actions above) and sets the state the
-// next byte is read in (left alone, it stays); step(e) is the one dispatch
-// over the states. The state is passed in, so that emulateText can keep it in
-// a register and emulateChar in e.state, and an action that ends a state
-// function is its last step.
+// next byte is read in (left alone, it stays); step() is the one dispatch
+// over the states. The state is passed in: between two texts it is kept in
+// the emulator, while a text lasts in a register of the entry point, while a
+// pattern plays in playPattern's own; an action that ends a state function is
+// its last step.
 
 [[gnu::always_inline]] inline void onText(Data& e, State& state, uint8_t code) {
   if (kPlain[code]) {  // nearly every byte: drawn
@@ -477,18 +481,15 @@ void onPatternBytes(Data& e, State& state, uint8_t code) {
   if (e.patternHave == e.patternLength) state = State::PatternCount;
 }
 
-// The pattern plays through emulateChar from plain text and leaves the parser
-// where its last byte left it. No nesting while a pattern plays: the inner
-// one is dropped.
+// The pattern plays from plain text and leaves the parser where its last
+// byte left it. No nesting while a pattern plays: the inner one is dropped.
 [[gnu::noinline]] void onPatternCount(Data& e, State& state, uint8_t code) {
-  state = State::Text;
-  e.state = State::Text;
   if (e.playing) {
     e.patternHave = 0;
+    state = State::Text;
     return;
   }
-  playPattern(e, code);
-  state = e.state;
+  state = playPattern(e, code);
 }
 
 // The one dispatch over the states, built into both entry points so that
@@ -519,7 +520,7 @@ void onPatternBytes(Data& e, State& state, uint8_t code) {
   step(e, state, code);
 }
 
-void emulateChar(Data& e, uint8_t code) { feed(e, e.state, code); }
+void emulateChar(Data& e, State& state, uint8_t code) { feed(e, state, code); }
 
 }  // namespace
 
@@ -550,9 +551,7 @@ bool Emulator::sameState(const Emulator& other) const {
 
 void Emulator::EMULATECHAR(uint8_t code) { feed(data_, data_.state, code); }
 
-// The parser's state stays in a register while the text lasts; only a
-// pattern being played (which runs emulateChar) reads data_.state, and that
-// starts from plain text.
+// The parser's state stays in a register while the text lasts.
 void Emulator::emulateText(const std::string& text) {
   Data& e = data_;
   State state = e.state;
