@@ -369,7 +369,7 @@ void storeParameter(Data& e) {
 }
 
 // "m" ends the sequence: each parameter in turn; none at all means 0.
-void graphicRenditions(Data& e) {
+[[gnu::always_inline]] inline void graphicRenditions(Data& e) {
   storeParameter(e);
   if (e.count == 0) {
     e.parameters[0] = 0;
@@ -520,7 +520,7 @@ void onPatternBytes(Data& e, State& state, uint8_t code) {
   step(e, state, code);
 }
 
-void emulateChar(Data& e, State& state, uint8_t code) { feed(e, state, code); }
+[[gnu::noinline]] void emulateChar(Data& e, State& state, uint8_t code) { feed(e, state, code); }
 
 }  // namespace
 
