@@ -226,6 +226,28 @@ TEST(Emulator, RepeatPatterns) {
   for (const Case& c : cases) check(c);
 }
 
+// A pattern whose last byte leaves a sequence open hands the parser on in
+// that state: the next bytes finish the sequence, whether they come in the
+// same text, in the next one or byte by byte. (Inside the pattern, the
+// second pass's "a" ends the first pass's sequence and is drawn.)
+TEST(Emulator, APatternEndingInsideASequenceLeavesTheParserThere) {
+  const std::string played = pattern("ab" + E + "[3", 2);
+  const std::vector<std::vector<std::string>> feeds = {
+      {played + "1mY"}, {played, "1mY"}, {played + "1", "m", "Y"}};
+  for (const auto& texts : feeds) {
+    startEmulator();
+    for (const std::string& text : texts) emu().emulateText(text);
+    EXPECT_EQ(trimmed(1), "ababY");
+    EXPECT_EQ(scripted::attr(1, 4), 7);
+    EXPECT_EQ(scripted::attr(1, 5), 4) << "the pattern's open ESC [3 and the text's 1m made Y red";
+    EXPECT_EQ(emu().parserState(), termlib::EmulatorState::Text);
+  }
+  startEmulator();
+  feed(played + "1mY");
+  EXPECT_EQ(trimmed(1), "ababY");
+  EXPECT_EQ(emu().attribute(), 4);
+}
+
 TEST(Emulator, RepeatPatternPlaysAtMostItsBudget) {
   startEmulator();
   // 251 bytes repeated 255 times inside, the whole 255 times again: sixteen
