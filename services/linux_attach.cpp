@@ -185,13 +185,7 @@ void lend(int connection, int terminalFd) {
   a.connectionFd = connection;
   a.lentFlags = fcntl(terminalFd, F_GETFL);
   fcntl(terminalFd, F_SETFL, a.lentFlags | O_NONBLOCK);
-  s.terminal.fd = terminalFd;
-  s.terminal.unsent.clear();
-  s.terminal.stalledSinceMs = -1;
-  s.terminal.atNormalScreen = true;
-  s.terminal.decided = true;
-  s.terminal.gone = false;
-  s.terminal.taken = false;
+  s.terminal.lend(terminalFd);
   s.keys.reset();
   s.altSeen = false;
   sendText(connection, kAttached);
@@ -370,18 +364,7 @@ namespace {
 void giveBackWaiting(const char* message, int waitMs) {
   AttachPoint& a = point();
   MachineState& s = machineState();
-  bool left = true;
-  if (s.terminal.present()) {
-    left = s.terminal.release(waitMs);
-    if (s.terminal.fd >= 0) {
-      fcntl(s.terminal.fd, F_SETFL, a.lentFlags);
-      ::close(s.terminal.fd);
-    }
-    s.terminal.fd = -1;
-  }
-  s.terminal.atNormalScreen = true;
-  s.terminal.taken = false;
-  s.terminal.decided = true;  // headless again
+  const bool left = s.terminal.giveBackLent(a.lentFlags, waitMs);
   s.keys.reset();
   s.altSeen = false;
   a.shellRunning = false;

@@ -34,7 +34,7 @@ constexpr uint8_t kCtrlC = 0x03;
 // is the sysop's own and Ctrl-C ends it as SIGINT would; during a call (on a
 // terminal lent to it) it is an ordinary key, and ending the call is left to
 // the hot keys.
-bool ctrlCEnds() { return state.byHand && !terminalLent(); }
+bool ctrlCEnds() { return state.terminal.byHand && !terminalLent(); }
 
 // A poll that found nothing. The first one is free; one that follows it with
 // nothing happening in between is a waiting loop, so it blocks until input
@@ -251,10 +251,7 @@ class LinuxMachine final : public Machine {
 
   void present() override { presentScreen(); }
   bool hasSysopTerminal() override { return terminalReady(); }
-  void expectCaller(bool caller) override {
-    state.byHand = !caller;
-    if (!state.terminal.taken) state.terminal.forget();  // chosen at the first need
-  }
+  void expectCaller(bool caller) override { state.terminal.expectCaller(caller); }
   void consoleText(const std::string& text) override { writeConsole(text); }
   void consoleClear() override {
     if (!terminalReady()) return;  // standard error is a log: no escape codes there
@@ -275,11 +272,7 @@ LinuxMachine machine;
 
 MachineState& machineState() { return state; }
 
-bool terminalReady() {
-  // Only the sysop's own run has a terminal of its own; a call has the one an attach lends.
-  if (!state.terminal.decided && !state.terminal.gone && state.byHand) state.terminal.chooseOwn();
-  return state.terminal.present();
-}
+bool terminalReady() { return state.terminal.ready(); }
 
 void pumpKeys() {
   if (!terminalReady()) return;
@@ -384,7 +377,7 @@ void checkpoint() {
   // which the library sees once the line is open, and a lost sysop's
   // terminal leaves the call going headless.
   const bool sysopGone = hangupSeen() || state.terminal.gone;
-  if (sysopGone && state.byHand) endProgram(128 + 1);
+  if (sysopGone && state.terminal.byHand) endProgram(128 + 1);
 }
 
 void install() {

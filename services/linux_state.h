@@ -44,9 +44,6 @@ struct MachineState {
   std::optional<HandedDescriptor> handed;  // the line a DOOR32.SYS handed over
   SysopTerminal terminal;
   base::KeyDecoder keys{base::kEscapeWaitMs, base::pcKeys};
-  // The sysop started the door by hand (local mode: expectCaller(false));
-  // until it is said, and for every call, the door has no terminal of its own.
-  bool byHand = false;
   // The last poll found nothing and nothing has happened since: a poll now
   // is a loop waiting for input, and may block for a tick.
   bool quiet = false;

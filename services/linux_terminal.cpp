@@ -32,6 +32,42 @@ void SysopTerminal::chooseOwn() {
   fd = t;
 }
 
+void SysopTerminal::expectCaller(bool caller) {
+  byHand = !caller;
+  if (!taken) forget();  // chosen at the first need
+}
+
+bool SysopTerminal::ready() {
+  if (!decided && !gone && byHand) chooseOwn();
+  return present();
+}
+
+void SysopTerminal::lend(int terminalFd) {
+  fd = terminalFd;
+  unsent.clear();
+  stalledSinceMs = -1;
+  atNormalScreen = true;
+  decided = true;
+  gone = false;
+  taken = false;
+}
+
+bool SysopTerminal::giveBackLent(int flags, int waitMs) {
+  bool left = true;
+  if (present()) {
+    left = release(waitMs);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, flags);
+      ::close(fd);
+    }
+    fd = -1;
+  }
+  atNormalScreen = true;
+  taken = false;
+  decided = true;  // headless again
+  return left;
+}
+
 void SysopTerminal::forget() {
   if (taken) release();
   if (fd >= 0) ::close(fd);

@@ -15,7 +15,12 @@
 
 namespace services::linuxmachine {
 
+// The one place that knows which terminal is the sysop's: the door's own in
+// local mode, one an attach lends during a call, or none.
 struct SysopTerminal {
+  // The sysop started the door by hand (local mode: expectCaller(false));
+  // until it is said, and for every call, the door has no terminal of its own.
+  bool byHand = false;
   bool decided = false;
   bool gone = false;   // it went away during the run: a call goes on headless, local mode ends
   int fd = -1;
@@ -23,10 +28,18 @@ struct SysopTerminal {
   termios saved{};
   TerminalView view;
 
-  // Picks the terminal of local mode: the controlling terminal, else the one
-  // on standard input; none when the door has neither.
-  void chooseOwn();
-  void forget();                // closes it undecided, so the next need chooses anew
+  // Whether the run serves a caller, as soon as the door knows: the choice
+  // of the run's own terminal is made anew at the first need.
+  void expectCaller(bool caller);
+  // The sysop's terminal, chosen at the first need: only the sysop's own run
+  // has one of its own; a call has the one an attach lends, if any.
+  bool ready();
+  // A terminal an attach lends becomes the sysop's, drawn whole at once.
+  void lend(int terminalFd);
+  // The lent terminal goes back (its file status flags as they were): the
+  // call is headless again. Waits up to waitMs for it to take its last
+  // bytes; true when it did (or there was none).
+  bool giveBackLent(int flags, int waitMs);
   bool present() const { return fd >= 0; }
 
   // Bytes the terminal has not taken yet, in order, and since when it has
@@ -55,6 +68,10 @@ struct SysopTerminal {
   void querySize();
 
  private:
+  // Picks the terminal of local mode: the controlling terminal, else the one
+  // on standard input; none when the door has neither.
+  void chooseOwn();
+  void forget();                // closes it undecided, so the next need chooses anew
   void lose();
 };
 
