@@ -13,6 +13,8 @@
 #include "support/scripted.h"
 #include "support/tempdir.h"
 #include "termlib/callsetup.h"
+#include "termlib/startup.h"
+#include "termlib/state.h"
 
 namespace {
 
@@ -101,6 +103,34 @@ TEST_F(CallSetup, EmulationAndMinutesAreReadFromTheDropFilesText) {
     const termlib::CallSetup setup = door::prepareCall({"DORINFO1.DEF"});
     EXPECT_EQ(setup.emulation, c.want);
     EXPECT_EQ(setup.minutes, c.wantMinutes);
+  }
+}
+
+// The library started from the set-up shows on the status line what the
+// drop file said, and opens the caller's line only for a caller.
+TEST_F(CallSetup, TheStatusLineShowsTheCallerTheDropFileNames) {
+  testsupport::writeFile("DORINFO1.DEF", dorinfo("COM2", "JOHN", "SMITH", "0", "57"));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string name, connection, minutes;
+    bool lineOpen;
+  } cases[] = {
+      {{"DORINFO1.DEF"}, "John Smith", "19200 BAUD,N,8,1", " 57 min. ", true},
+      {{}, "Local User", "Local Mode", " 30 min. ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    services::scripted::install();
+    door::resetCall();
+    termlib::resetLibrary();
+    termlib::DOORSTART(door::prepareCall(c.arguments));
+    const std::string bottom = services::scripted::row(25);
+    EXPECT_EQ(bottom.substr(1, c.name.size()), c.name);
+    EXPECT_EQ(bottom.substr(41, c.connection.size()), c.connection);
+    EXPECT_EQ(bottom.substr(71, 9), c.minutes);
+    EXPECT_EQ(services::scripted::row(24).substr(32, 15), "Quillboard v1.0");
+    EXPECT_EQ(services::scripted::attr(25, 1), 28);
+    EXPECT_EQ(services::scripted::lineOpen(), c.lineOpen);
   }
 }
 
