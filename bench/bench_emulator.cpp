@@ -26,9 +26,9 @@
 #include "support/doorsetup.h"
 #include "support/scripted.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 
 #include "vterm.h"
 
@@ -150,14 +150,13 @@ constexpr int kSets = 4;
 // Our emulator
 
 // The library's emulator in the door's window, drawing in the text memory.
-void startEmulator() {
+void startEmulator(termlib::Library& lib) {
   scripted::install();
-  termlib::resetLibrary();
-  termlib::lib.emulator = termlib::Emulator(services::videoMemory(), {.avatar = true, .windowRows = 23});
+  lib.emulator = termlib::Emulator(services::videoMemory(), {.avatar = true, .windowRows = 23});
 }
 
 // The pictures of one set through the emulator, fed by feed(picture), with
-// the bytes counted.
+// the bytes counted, in a library of its own.
 template <typename Feed>
 void feedPictures(benchmark::State& state, int which, Feed feed) {
   const PictureSet& set = pictureSet(which);
@@ -165,9 +164,10 @@ void feedPictures(benchmark::State& state, int which, Feed feed) {
     state.SkipWithError(("no pictures in QUILL_ART_DIR (\"" + std::string(QUILL_ART_DIR) + "\")").c_str());
     return;
   }
-  startEmulator();
+  termlib::Library lib;
+  startEmulator(lib);
   for (auto _ : state) {
-    for (const std::string& picture : set.pictures) feed(picture);
+    for (const std::string& picture : set.pictures) feed(lib, picture);
     benchmark::DoNotOptimize(services::videoMemory()[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -176,17 +176,18 @@ void feedPictures(benchmark::State& state, int which, Feed feed) {
 
 // Byte by byte through EMULATECHAR.
 void Emulator(benchmark::State& state, int which) {
-  feedPictures(state, which, [](const std::string& picture) {
+  feedPictures(state, which, [](termlib::Library& lib, const std::string& picture) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
     const size_t n = picture.size();
-    termlib::Emulator& emulator = termlib::lib.emulator;
+    termlib::Emulator& emulator = lib.emulator;
     for (size_t i = 0; i < n; ++i) emulator.EMULATECHAR(bytes[i]);
   });
 }
 
 // A picture at a time through emulateText, as LOCALTEXT sends it.
 void EmulatorText(benchmark::State& state, int which) {
-  feedPictures(state, which, [](const std::string& picture) { termlib::lib.emulator.emulateText(picture); });
+  feedPictures(state, which,
+               [](termlib::Library& lib, const std::string& picture) { lib.emulator.emulateText(picture); });
 }
 
 // ---------------------------------------------------------------------------
@@ -215,13 +216,13 @@ void Vterm(benchmark::State& state, int which) {
 
 void SendText(benchmark::State& state) {
   scripted::install();
-  termlib::resetLibrary();
+  termlib::Library lib;
   testsupport::setTestCaller("60");
-  termlib::DOORSTART(testsupport::doorSetup());
+  termlib::DOORSTART(lib, testsupport::doorSetup());
   const std::string text = "Hello, Jane!";
   int64_t sinceClear = 0;
   for (auto _ : state) {
-    termlib::SENDTEXT(text);
+    termlib::SENDTEXT(lib, text);
     if (++sinceClear == 4096) {  // what the caller's line recorded
       scripted::clearSent();
       sinceClear = 0;

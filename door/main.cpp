@@ -12,6 +12,7 @@
 #include "door/sysopcommands.h"
 #include "door/wallcommands.h"
 #include "services/linux_machine.h"
+#include "termlib/library.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
   door::logFatalReports();
 
   const termlib::CallSetup setup = door::prepareCall(arguments);
-  const std::string attachNote = setup.caller ? door::offerSysopAttach() : std::string();
-  door::runCall(setup, attachNote);
+  // The call's terminal library: made here, as a sysop who attaches before
+  // it starts is told what it holds then.
+  termlib::Library lib;
+  const std::string attachNote = setup.caller ? door::offerSysopAttach(lib) : std::string();
+  door::runCall(lib, setup, attachNote);
 }

@@ -63,43 +63,44 @@ void logCallStart(const termlib::CallSetup& setup) {
   LOGLINE("User Name: " + setup.callerName);
 }
 
-void runCall(const termlib::CallSetup& setup, const std::string& startNote) {
+void runCall(termlib::Library& lib, const termlib::CallSetup& setup, const std::string& startNote) {
   // The library opens the caller's line before the call is logged: a caller
   // gone before the door started ends the call there, as a lost carrier,
   // with nothing written.
-  termlib::DOORSTART(setup);
+  termlib::DOORSTART(lib, setup);
   // Another node's lock is waited for with the caller's line and clock watched.
-  oneliners.lockWait = &callLockWait();
+  CallLockWait lockWait{lib};
+  oneliners.lockWait = &lockWait;
   logCallStart(setup);
   if (!startNote.empty()) LOGLINE(startNote);
 
   services::setCursorVisible(true);
-  openScreen();
+  openScreen(lib);
 
   config::Settings settings;
-  WALLSESSION(settings);
+  WALLSESSION(lib, settings);
   while (call.REDOWALL) {
     call.REDOWALL = false;
-    termlib::CLEARSCREEN();
-    WALLSESSION(settings);
+    termlib::CLEARSCREEN(lib);
+    WALLSESSION(lib, settings);
   }
 
-  FINALSCREEN(settings);
+  FINALSCREEN(lib, settings);
   LOGLINE("Debug: Program ended. Returned to BBS.");
-  termlib::DOOREXIT();
+  termlib::DOOREXIT(lib);
 }
 
-void openScreen() {
-  termlib::CLEARSCREEN();
-  termlib::SETCOLOR(13, 0);
+void openScreen(termlib::Library& lib) {
+  termlib::CLEARSCREEN(lib);
+  termlib::SETCOLOR(lib, 13, 0);
 }
 
-void FINALSCREEN(const config::Settings& set) {
-  termlib::SETCOLOR(12, 0);
-  termlib::SENDTEXT(set.pause_string);
+void FINALSCREEN(termlib::Library& lib, const config::Settings& set) {
+  termlib::SETCOLOR(lib, 12, 0);
+  termlib::SENDTEXT(lib, set.pause_string);
   // Only the status tick runs here (GETKEY), no idle timer or hot keys; the
   // time slice goes back between polls so the wait costs nothing.
-  while (termlib::GETKEY().empty()) services::MTRELEASE();
+  while (termlib::GETKEY(lib).empty()) services::MTRELEASE();
 }
 
 }  // namespace door

@@ -6,6 +6,10 @@
 #include "config/config.h"
 #include "termlib/callsetup.h"
 
+namespace termlib {
+struct Library;
+}
+
 namespace door {
 
 // Reads the drop file named by the arguments (or ends the program with its
@@ -18,17 +22,18 @@ termlib::CallSetup prepareCall(const std::vector<std::string>& arguments);
 // The log's first two entries of a call: the command and the user's name.
 void logCallStart(const termlib::CallSetup& setup);
 
-// Starts the library (a caller already gone ends the call there), logs the
-// start (and startNote after it, when there is one), runs the wall until the
-// caller is done, shows the final screen, logs the end and leaves through
+// Starts the library lib (a caller already gone ends the call there), logs
+// the start (and startNote after it, when there is one), runs the wall until
+// the caller is done, shows the final screen, logs the end and leaves through
 // DOOREXIT. Never returns.
-[[noreturn]] void runCall(const termlib::CallSetup& setup, const std::string& startNote = {});
+[[noreturn]] void runCall(termlib::Library& lib, const termlib::CallSetup& setup,
+                          const std::string& startNote = {});
 
 // The screen the first wall is drawn on, after the library's start: cleared,
 // and light magenta as the colour the picture starts in.
-void openScreen();
+void openScreen(termlib::Library& lib);
 
 // The closing prompt: pause_string in light red, then a key (discarded).
-void FINALSCREEN(const config::Settings& set);
+void FINALSCREEN(termlib::Library& lib, const config::Settings& set);
 
 }  // namespace door

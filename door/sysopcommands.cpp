@@ -13,7 +13,7 @@
 #include "services/linux_attach.h"
 #include "services/linux_machine.h"
 #include "services/services.h"
-#include "termlib/state.h"
+#include "termlib/library.h"
 #include "termlib/status.h"
 
 namespace door {
@@ -80,9 +80,9 @@ int attachOutcome(AttachEnd end) {
   return 1;
 }
 
-void describeCall(std::string& name, int& minutesLeft) {
-  name = termlib::lib.setup.callerName;
-  minutesLeft = termlib::minutesOnStatusLine();
+void describeCall(termlib::Library& lib, std::string& name, int& minutesLeft) {
+  name = lib.setup.callerName;
+  minutesLeft = termlib::minutesOnStatusLine(lib);
 }
 
 }  // namespace
@@ -129,8 +129,9 @@ std::string callId() {
   return "COM" + std::to_string(namedPort());
 }
 
-std::string offerSysopAttach() {
-  const int err = services::linuxmachine::offerAttach(callId(), describeCall);
+std::string offerSysopAttach(termlib::Library& lib) {
+  const int err = services::linuxmachine::offerAttach(
+      callId(), [&lib](std::string& name, int& minutesLeft) { describeCall(lib, name, minutesLeft); });
   if (err == 0) return {};
   const std::string why = err == EACCES || err == EPERM || err == EROFS
                               ? "the door directory is not writable (" + base::errorText(err) + ")"

@@ -4,6 +4,10 @@
 #pragma once
 #include <string>
 
+namespace termlib {
+struct Library;
+}
+
 namespace door {
 
 // --calls: lists the calls; returns the exit code.
@@ -16,7 +20,8 @@ int attachToCall(const std::string& id);
 // During a call: lets a sysop attach to it, under the node number the drop
 // file gives, else its COM port. When the directory refuses the socket, that
 // is said on standard error at once, and the text is returned for the log.
-std::string offerSysopAttach();
+// What the calls' list shows of the call is read from lib as it then stands.
+std::string offerSysopAttach(termlib::Library& lib);
 
 // What the sysop types for this call: the node number, else "COM<port>".
 std::string callId();

@@ -60,64 +60,64 @@ std::string withoutSeparators(std::string text) {
 
 // A question with its preset answer shown after it, which the caller may
 // toggle; returns the answer taken, "Y" or "N".
-std::string askYesNo(const std::string& question, int16_t questionColour, int16_t answerColour,
-                     const std::string& preset) {
-  SETCOLOR(questionColour, 0);
-  SENDTEXT(question + " ");
-  SETCOLOR(answerColour, 0);
-  SENDTEXT(preset == "Y" ? "Yes" : "No ");
+std::string askYesNo(termlib::Library& lib, const std::string& question, int16_t questionColour,
+                     int16_t answerColour, const std::string& preset) {
+  SETCOLOR(lib, questionColour, 0);
+  SENDTEXT(lib, question + " ");
+  SETCOLOR(lib, answerColour, 0);
+  SENDTEXT(lib, preset == "Y" ? "Yes" : "No ");
   std::string answer = preset;
-  YESNOTOGGLE(answer);
+  YESNOTOGGLE(lib, answer);
   return answer;
 }
 
-void refusal(const config::Settings& set) {
-  CURSORTO(22, 1);
-  SETCOLOR(2, 0);
-  SENDTEXT(set.exit_message);
+void refusal(termlib::Library& lib, const config::Settings& set) {
+  CURSORTO(lib, 22, 1);
+  SETCOLOR(lib, 2, 0);
+  SENDTEXT(lib, set.exit_message);
 }
 
 // Rows 5 to 16: each record's author above its line, oldest at the top.
-void showLines(const Slots& slots) {
+void showLines(termlib::Library& lib, const Slots& slots) {
   for (int n = 1; n <= kOnelinerSlots; ++n) {
     const Oneliner& one = slots[n - 1];
     const int16_t authorRow = static_cast<int16_t>(3 + 2 * n);
-    CURSORTO(authorRow, 1);
-    SETCOLOR(2, 0);
+    CURSORTO(lib, authorRow, 1);
+    SETCOLOR(lib, 2, 0);
     // A record written by an older version may hold control bytes.
-    if (!one.author.empty()) SENDTEXT(CENTERTEXT(visibleText(one.author) + " Said:"));
-    CURSORTO(static_cast<int16_t>(authorRow + 1), 1);
-    SETCOLOR(recordColor(one.color), 0);
-    SENDTEXT(CENTERTEXT(visibleText(one.text)));
+    if (!one.author.empty()) SENDTEXT(lib, CENTERTEXT(lib, visibleText(one.author) + " Said:"));
+    CURSORTO(lib, static_cast<int16_t>(authorRow + 1), 1);
+    SETCOLOR(lib, recordColor(one.color), 0);
+    SENDTEXT(lib, CENTERTEXT(lib, visibleText(one.text)));
   }
 }
 
-void showColorChart() {
+void showColorChart(termlib::Library& lib) {
   static constexpr char kLabels[] = "123456789ABCDEF";
-  CURSORTO(18, 1);
-  SETCOLOR(3, 0);
-  SENDTEXT("Color Chart: ");
+  CURSORTO(lib, 18, 1);
+  SETCOLOR(lib, 3, 0);
+  SENDTEXT(lib, "Color Chart: ");
   for (int16_t colour = 1; colour <= 15; ++colour) {
-    SETCOLOR(3, 0);
-    SENDTEXT(std::string{' ', kLabels[colour - 1], '='});
-    SETCOLOR(colour, 0);
-    SENDTEXT(std::string(1, kFullBlock));
+    SETCOLOR(lib, 3, 0);
+    SENDTEXT(lib, std::string{' ', kLabels[colour - 1], '='});
+    SETCOLOR(lib, colour, 0);
+    SENDTEXT(lib, std::string(1, kFullBlock));
   }
 }
 
-std::string askColor() {
-  CURSORTO(19, 1);
-  SETCOLOR(5, 0);
-  SENDTEXT("Choose a color (1-F): ");
+std::string askColor(termlib::Library& lib) {
+  CURSORTO(lib, 19, 1);
+  SETCOLOR(lib, 5, 0);
+  SENDTEXT(lib, "Choose a color (1-F): ");
   std::string typed;
   int16_t length = 1;
-  termlib::INPUTLINE("", typed, 13, 0, length);
+  termlib::INPUTLINE(lib, "", typed, 13, 0, length);
   return colorChoice(typed);
 }
 
-std::string askLine(const config::Settings& set, const std::string& colour) {
-  SETCOLOR(5, 0);
-  SENDLINE(set.enter_message_line + " ");
+std::string askLine(termlib::Library& lib, const config::Settings& set, const std::string& colour) {
+  SETCOLOR(lib, 5, 0);
+  SENDLINE(lib, set.enter_message_line + " ");
   std::string typed;
   int16_t length = readNumber(set.line_length);
   // The field takes no more than a record can store for this caller, so what
@@ -128,13 +128,13 @@ std::string askLine(const config::Settings& set, const std::string& colour) {
   const auto room = static_cast<int16_t>(longest.size());
   if (length > room) length = room;
   if (length < -room) length = static_cast<int16_t>(-room);
-  termlib::INPUTLINE("", typed, readNumber(colour), 0, length);
+  termlib::INPUTLINE(lib, "", typed, readNumber(colour), 0, length);
   return typed;
 }
 
-void saveLine(const config::Settings& set, std::string text, const std::string& colour) {
-  SETCOLOR(7, 0);
-  SENDTEXT(set.saving_message);
+void saveLine(termlib::Library& lib, const config::Settings& set, std::string text, const std::string& colour) {
+  SETCOLOR(lib, 7, 0);
+  SENDTEXT(lib, set.saving_message);
   std::string author = withoutSeparators(call.USERNAME);
   text = withoutSeparators(std::move(text));
   fitRecord(text, author, colour);
@@ -142,8 +142,8 @@ void saveLine(const config::Settings& set, std::string text, const std::string& 
   LOGLINE("Line Saved.");  // only once it is stored
   const std::string failure = services::announceSavedLine({text, author, readNumber(colour), call.node});
   if (!failure.empty()) LOGLINE("After-save command not started: " + failure);
-  SENDTEXT(" " + set.done_message + "     ");
-  FINALSCREEN(set);
+  SENDTEXT(lib, " " + set.done_message + "     ");
+  FINALSCREEN(lib, set);
 }
 
 }  // namespace
@@ -155,16 +155,16 @@ int16_t recordColor(const std::string& color) {
   return c >= 0 && c <= 15 ? c : 15;
 }
 
-void paintWall(int picture, const config::Settings& set, const Slots& slots) {
-  CURSORTO(3, 1);
-  sendPicture(picture, set.ansi_file_name);
-  CURSORTO(1, 1);
-  SHOWBANNER();
-  CURSORTO(4, 1);
-  SETCOLOR(12, 0);
-  SENDTEXT(CENTERTEXT(set.opening_line));
-  SETCOLOR(15, 0);
-  showLines(slots);
+void paintWall(termlib::Library& lib, int picture, const config::Settings& set, const Slots& slots) {
+  CURSORTO(lib, 3, 1);
+  sendPicture(lib, picture, set.ansi_file_name);
+  CURSORTO(lib, 1, 1);
+  SHOWBANNER(lib);
+  CURSORTO(lib, 4, 1);
+  SETCOLOR(lib, 12, 0);
+  SENDTEXT(lib, CENTERTEXT(lib, set.opening_line));
+  SETCOLOR(lib, 15, 0);
+  showLines(lib, slots);
 }
 
 int openPicture(const std::string& name) {
@@ -174,14 +174,14 @@ int openPicture(const std::string& name) {
 }
 
 // Adds a run of picture bytes to the piece, sending each piece that fills.
-void addToPiece(std::string& piece, const char* bytes, std::size_t n) {
+void addToPiece(termlib::Library& lib, std::string& piece, const char* bytes, std::size_t n) {
   while (n > 0) {
     const std::size_t take = std::min(n, kPictureChunk - piece.size());
     piece.append(bytes, take);
     bytes += take;
     n -= take;
     if (piece.size() == kPictureChunk) {
-      SENDTEXT(piece);
+      SENDTEXT(lib, piece);
       piece.clear();
     }
   }
@@ -190,7 +190,7 @@ void addToPiece(std::string& piece, const char* bytes, std::size_t n) {
 // The picture in runs between its carriage returns, found with memchr: a
 // picture of megabytes is read at the speed of the emulator, not of a loop
 // over its bytes.
-void sendPicture(int fd, const std::string& name) {
+void sendPicture(termlib::Library& lib, int fd, const std::string& name) {
   base::OpenFile file{fd};
   std::string piece;
   bool afterReturn = false;  // a line feed right after a carriage return is skipped
@@ -216,40 +216,40 @@ void sendPicture(int fd, const std::string& name) {
         }
       }
       const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
-      addToPiece(piece, at, static_cast<std::size_t>((cr ? cr : end) - at));
+      addToPiece(lib, piece, at, static_cast<std::size_t>((cr ? cr : end) - at));
       if (!cr) break;
-      SENDTEXT(piece);
+      SENDTEXT(lib, piece);
       piece.clear();
       afterReturn = true;
       at = cr + 1;
     }
   }
   file.close(name.c_str());
-  if (!piece.empty()) SENDTEXT(piece);
+  if (!piece.empty()) SENDTEXT(lib, piece);
 }
 
-void SHOWFILE(const std::string& name) { sendPicture(openPicture(name), name); }
+void SHOWFILE(termlib::Library& lib, const std::string& name) { sendPicture(lib, openPicture(name), name); }
 
 std::string bannerText() {
   return product.PRODUCTNAME + " v" + product.VERSIONTEXT + " (c) " + product.RELEASEYEAR + " " +
          product.MAKERNAME + " " + product.MAKERSUFFIX;
 }
 
-void SHOWBANNER() {
-  SETCOLOR(5, 0);
-  SENDLINE(CENTERTEXT(bannerText()));
-  SENDLINE(CENTERTEXT(kMakerAddress));
+void SHOWBANNER(termlib::Library& lib) {
+  SETCOLOR(lib, 5, 0);
+  SENDLINE(lib, CENTERTEXT(lib, bannerText()));
+  SENDLINE(lib, CENTERTEXT(lib, kMakerAddress));
 }
 
-void YESNOTOGGLE(std::string& answer) {
+void YESNOTOGGLE(termlib::Library& lib, std::string& answer) {
   auto show = [&](const std::string& value) {
     answer = value;
-    BACKSPACES(3);
-    SENDTEXT(value == "Y" ? "Yes" : "No ");
+    BACKSPACES(lib, 3);
+    SENDTEXT(lib, value == "Y" ? "Yes" : "No ");
   };
   for (;;) {
     // GETKEY does not wait; the services block briefly when nothing is there.
-    const std::string key = upperCased(termlib::GETKEY());
+    const std::string key = upperCased(termlib::GETKEY(lib));
     if (key == "\r") return;
     if (key == "Y") {
       show("Y");
@@ -284,43 +284,43 @@ void fitRecord(std::string& text, std::string& author, const std::string& colour
   text.resize(std::min(text.size(), room - author.size()));
 }
 
-void WALLSESSION(config::Settings& set) {
+void WALLSESSION(termlib::Library& lib, config::Settings& set) {
   LOADONELINERS();
   config::LOADCONFIG(set);
   // Opened first: a missing picture must not be logged as displayed.
   if (const base::FileError error = config::pictureNameError(set)) base::fatalError(error);
   const int picture = openPicture(set.ansi_file_name);
   LOGLINE("Debug: Displayed ANSi");
-  paintWall(picture, set, oneliners.slots);
+  paintWall(lib, picture, set, oneliners.slots);
 
-  CURSORTO(18, 1);
-  const std::string answer = askYesNo(set.add_line_message, 3, 11, "N");
-  BACKSPACES(static_cast<int16_t>(set.add_line_message.size() + 4));
+  CURSORTO(lib, 18, 1);
+  const std::string answer = askYesNo(lib, set.add_line_message, 3, 11, "N");
+  BACKSPACES(lib, static_cast<int16_t>(set.add_line_message.size() + 4));
 
   if (answer != "Y") {
     LOGLINE("User entered no line.");
-    refusal(set);
+    refusal(lib, set);
   } else {
-    showColorChart();
-    const std::string colour = askColor();
-    const std::string line = askLine(set, colour);
+    showColorChart(lib);
+    const std::string colour = askColor(lib);
+    const std::string line = askLine(lib, set, colour);
     LOGLINE("User entered Line:");
     LOGLINE(line);
     if (line.empty()) {
-      refusal(set);
+      refusal(lib, set);
     } else {
-      const std::string save = askYesNo(set.save_that_message, 6, 14, "Y");
-      SENDLINE("");
+      const std::string save = askYesNo(lib, set.save_that_message, 6, 14, "Y");
+      SENDLINE(lib, "");
       if (save == "Y") {
-        saveLine(set, line, colour);
+        saveLine(lib, set, line, colour);
       } else {
         LOGLINE("Line not saved.");
-        refusal(set);
+        refusal(lib, set);
       }
       call.REDOWALL = true;
     }
   }
-  SENDLINE("");
+  SENDLINE(lib, "");
 }
 
 }  // namespace door

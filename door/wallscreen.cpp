@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "door/callstate.h"
 #include "door/callsetup.h"
+#include "door/callstate.h"
 #include "door/mainflow.h"
 #include "door/product.h"
 #include "door/wall.h"
 #include "services/offline_machine.h"
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 
 namespace door {
 
@@ -33,18 +33,18 @@ termlib::CallSetup ansiCaller() {
 
 WallScreen drawWallScreen(int picture, const config::Settings& set, const Slots& slots) {
   services::offline::install();
-  termlib::resetLibrary();
-  termlib::DOORSTART(ansiCaller());
+  termlib::Library lib;
+  termlib::DOORSTART(lib, ansiCaller());
 
   // From here on, exactly what a call sends for its first wall.
   services::offline::clearSent();
-  openScreen();
-  paintWall(picture, set, slots);
+  openScreen(lib);
+  paintWall(lib, picture, set, slots);
   WallScreen screen;
   std::memcpy(screen.cells.data(), services::videoMemory(), screen.cells.size());
   // Whatever a BBS shows after the wall starts below it, in plain grey.
-  termlib::SETCOLOR(7, 0);
-  termlib::CURSORTO(kWallRows + 1, 1);
+  termlib::SETCOLOR(lib, 7, 0);
+  termlib::CURSORTO(lib, kWallRows + 1, 1);
   screen.ansi = services::offline::sent();
   return screen;
 }

@@ -10,13 +10,14 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace services::linuxmachine {
 
 // What the door says of its call; name in code page 437.
-using DescribeCall = void (*)(std::string& name, int& minutesLeft);
+using DescribeCall = std::function<void(std::string& name, int& minutesLeft)>;
 
 // What a call says of itself in the list of calls.
 struct CallSummary {

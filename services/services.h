@@ -4,6 +4,7 @@
 // the scripted machine of the tests).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/textcells.h"
@@ -134,7 +135,7 @@ void consoleClear();
 // is asked while it runs whether the call must end now (a hang-up, the time
 // used up): on a terminal lent by --attach the shell is the sysop's own, in
 // the sysop's session, so the wait for it stops then and the shell runs on.
-using CallEnds = bool (*)();
+using CallEnds = std::function<bool()>;
 void runShell(CallEnds callEnds);
 
 // A line just stored on the wall, for the sysop's after-save command.

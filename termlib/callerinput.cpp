@@ -6,7 +6,7 @@
 
 #include "base/cp437.h"
 #include "services/services.h"
-#include "termlib/state.h"
+#include "termlib/library.h"
 #include "termlib/status.h"
 
 namespace termlib {
@@ -20,7 +20,7 @@ constexpr int32_t kHoldTicks = 2;
 
 using WatchState = ReportWatch::State;
 
-CallerInput& input() { return lib.callerInput; }
+CallerInput& input(Library& lib) { return lib.callerInput; }
 
 int32_t ticksSince(int32_t tick) {
   int32_t elapsed = services::TICKCOUNT() - tick;
@@ -28,14 +28,14 @@ int32_t ticksSince(int32_t tick) {
   return elapsed;
 }
 
-bool direct() {
-  const CallerInput& c = input();
+bool direct(Library& lib) {
+  const CallerInput& c = input(lib);
   return c.keys.empty() && c.raw.empty() && c.watch.state == WatchState::off && !lib.callerUtf8;
 }
 
 // A byte of the caller's (the report taken out) into keys.
-void decode(uint8_t byte) {
-  CallerInput& c = input();
+void decode(Library& lib, uint8_t byte) {
+  CallerInput& c = input(lib);
   if (!lib.callerUtf8) {
     c.keys.push_back(byte);
     return;
@@ -52,10 +52,10 @@ void decode(uint8_t byte) {
   c.keys.push_back(code < 32 || code == 127 ? kRefusedCharacter : static_cast<uint8_t>(code));
 }
 
-void decodeKept() {
-  CallerInput& c = input();
+void decodeKept(Library& lib) {
+  CallerInput& c = input(lib);
   while (!c.raw.empty() && c.keys.empty()) {
-    decode(c.raw.front());
+    decode(lib, c.raw.front());
     c.raw.pop_front();
   }
 }
@@ -66,8 +66,8 @@ void hold(ReportWatch& w, uint8_t byte) {
 }
 
 // What was held is no report: it goes on, in order, as the caller's bytes.
-void release(ReportWatch& w) {
-  for (size_t i = 0; i < w.heldCount; ++i) input().raw.push_back(w.held[i]);
+void release(Library& lib, ReportWatch& w) {
+  for (size_t i = 0; i < w.heldCount; ++i) input(lib).raw.push_back(w.held[i]);
   w.heldCount = 0;
   if (w.state != WatchState::off) w.state = WatchState::ground;
 }
@@ -75,15 +75,15 @@ void release(ReportWatch& w) {
 bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
 // One byte from the line: part of a report, or the caller's.
-void take(uint8_t byte) {
-  ReportWatch& w = input().watch;
+void take(Library& lib, uint8_t byte) {
+  ReportWatch& w = input(lib).watch;
   switch (w.state) {
     case WatchState::off:
-      input().raw.push_back(byte);
+      input(lib).raw.push_back(byte);
       return;
     case WatchState::ground:
       if (byte != kEsc) {
-        input().raw.push_back(byte);
+        input(lib).raw.push_back(byte);
         return;
       }
       hold(w, byte);
@@ -123,18 +123,18 @@ void take(uint8_t byte) {
       return;
   }
   // Not a report after all: the held bytes go on, and this one is read afresh.
-  release(w);
-  take(byte);
+  release(lib, w);
+  take(lib, byte);
 }
 
 // Held bytes whose rest did not come are the caller's; past its end the
 // watch stops.
-void expireWatch() {
-  ReportWatch& w = input().watch;
+void expireWatch(Library& lib) {
+  ReportWatch& w = input(lib).watch;
   if (w.state == WatchState::off) return;
-  if (w.heldCount > 0 && ticksSince(w.heldSince) >= kHoldTicks) release(w);
+  if (w.heldCount > 0 && ticksSince(w.heldSince) >= kHoldTicks) release(lib, w);
   if (ticksSince(w.since) > w.ticks) {
-    release(w);
+    release(lib, w);
     w.state = WatchState::off;
   }
 }
@@ -143,73 +143,73 @@ void expireWatch() {
 // Keys taken from the line and not yet handed out are the services' to know
 // of: a wait must not sleep over them. (What start-up keeps while it waits
 // for the answer is not yet in hand: that wait must sleep.)
-void tellServices() { services::setKeysInHand(!input().keys.empty()); }
+void tellServices(Library& lib) { services::setKeysInHand(!input(lib).keys.empty()); }
 
 }  // namespace
 
-bool callerKeyWaiting() {
-  if (direct()) return services::COMWAITING() != 0;
-  CallerInput& c = input();
+bool callerKeyWaiting(Library& lib) {
+  if (direct(lib)) return services::COMWAITING() != 0;
+  CallerInput& c = input(lib);
   // The usual road of a UTF-8 caller: nothing kept, nothing watched; the
   // line's bytes are decoded as they are read.
   if (c.keys.empty() && c.raw.empty() && c.watch.state == WatchState::off) {
-    while (c.keys.empty() && services::COMWAITING() != 0) decode(static_cast<uint8_t>(services::COMREAD()));
-    tellServices();
+    while (c.keys.empty() && services::COMWAITING() != 0) decode(lib, static_cast<uint8_t>(services::COMREAD()));
+    tellServices(lib);
     return !c.keys.empty();
   }
   for (;;) {
-    decodeKept();
+    decodeKept(lib);
     if (!c.keys.empty()) break;
     if (services::COMWAITING() == 0) {
-      expireWatch();
-      decodeKept();
+      expireWatch(lib);
+      decodeKept(lib);
       break;
     }
-    take(static_cast<uint8_t>(services::COMREAD()));
+    take(lib, static_cast<uint8_t>(services::COMREAD()));
   }
-  tellServices();
+  tellServices(lib);
   return !c.keys.empty();
 }
 
-uint8_t readCallerKey() {
-  if (direct()) return static_cast<uint8_t>(services::COMREAD());
-  if (!callerKeyWaiting()) return 0;
-  CallerInput& c = input();
+uint8_t readCallerKey(Library& lib) {
+  if (direct(lib)) return static_cast<uint8_t>(services::COMREAD());
+  if (!callerKeyWaiting(lib)) return 0;
+  CallerInput& c = input(lib);
   const uint8_t key = c.keys.front();
   c.keys.pop_front();
-  tellServices();
+  tellServices(lib);
   return key;
 }
 
-void discardCallerKeys() {
+void discardCallerKeys(Library& lib) {
   services::COMPURGE();
-  CallerInput& c = input();
+  CallerInput& c = input(lib);
   c.raw.clear();
   c.keys.clear();
   c.utf8.reset();
   c.watch.heldCount = 0;
   if (c.watch.state != WatchState::off) c.watch.state = WatchState::ground;
-  tellServices();
+  tellServices(lib);
 }
 
-void watchForCursorReport(int32_t ticks) {
-  ReportWatch& w = input().watch;
+void watchForCursorReport(Library& lib, int32_t ticks) {
+  ReportWatch& w = input(lib).watch;
   w = ReportWatch{};
   w.state = WatchState::ground;
   w.since = services::TICKCOUNT();
   w.ticks = ticks;
 }
 
-bool cursorReported(CursorReport& at) {
-  CallerInput& c = input();
+bool cursorReported(Library& lib, CursorReport& at) {
+  CallerInput& c = input(lib);
   while (!c.watch.reported && c.raw.size() < kTypeAhead && services::COMWAITING() != 0)
-    take(static_cast<uint8_t>(services::COMREAD()));
-  if (!c.watch.reported) expireWatch();
+    take(lib, static_cast<uint8_t>(services::COMREAD()));
+  if (!c.watch.reported) expireWatch(lib);
   if (!c.watch.reported) return false;
   at = c.watch.value;
   return true;
 }
 
-bool typeAheadFull() { return input().raw.size() >= kTypeAhead; }
+bool typeAheadFull(Library& lib) { return input(lib).raw.size() >= kTypeAhead; }
 
 }  // namespace termlib

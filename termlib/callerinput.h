@@ -12,6 +12,8 @@
 
 namespace termlib {
 
+struct Library;
+
 // Bytes start-up keeps for the key readers while it waits for the answer; a
 // caller who types or pastes more holds the rest back on the line.
 constexpr size_t kTypeAhead = 4096;
@@ -54,19 +56,19 @@ struct CallerInput {
 };
 
 // Whether a key from the caller waits; reads the line when none does.
-bool callerKeyWaiting();
+bool callerKeyWaiting(Library& lib);
 // The next key from the caller; 0 when none waits.
-uint8_t readCallerKey();
+uint8_t readCallerKey(Library& lib);
 // Every received key not yet read is thrown away: on the line and here.
-void discardCallerKeys();
+void discardCallerKeys(Library& lib);
 
 // Start-up's question. For the next `ticks` ticks the caller's bytes are
 // looked through for the terminal's cursor report.
-void watchForCursorReport(int32_t ticks);
+void watchForCursorReport(Library& lib, int32_t ticks);
 // Takes in what the line has now, kept for the key readers (up to
 // kTypeAhead); true once the report has come, with it in `at`.
-bool cursorReported(CursorReport& at);
+bool cursorReported(Library& lib, CursorReport& at);
 // Whether start-up has kept as many of the caller's bytes as it keeps.
-bool typeAheadFull();
+bool typeAheadFull(Library& lib);
 
 }  // namespace termlib

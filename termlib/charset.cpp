@@ -12,7 +12,7 @@
 
 #include "services/services.h"
 #include "termlib/callerinput.h"
-#include "termlib/state.h"
+#include "termlib/library.h"
 #include "termlib/status.h"
 
 namespace termlib {
@@ -38,16 +38,16 @@ int32_t ticksSince(int32_t tick) {
   return elapsed;
 }
 
-bool askTerminal() {
+bool askTerminal(Library& lib) {
   services::COMSEND(kQuestion);
   const int32_t asked = services::TICKCOUNT();
-  watchForCursorReport(kLateAnswerTicks);
+  watchForCursorReport(lib, kLateAnswerTicks);
   CursorReport at;
   bool answered = false;
   // Each pass waits for the line or the next tick (in the services); the
   // keys typed meanwhile are kept for the key readers, up to their limit.
-  while (!(answered = cursorReported(at))) {
-    if (ticksSince(asked) >= kAnswerTicks || typeAheadFull() || services::COMNOCARRIER() != 0) break;
+  while (!(answered = cursorReported(lib, at))) {
+    if (ticksSince(asked) >= kAnswerTicks || typeAheadFull(lib) || services::COMNOCARRIER() != 0) break;
     services::MTRELEASE();
   }
   services::COMSEND(kBlanked);
@@ -56,7 +56,7 @@ bool askTerminal() {
 
 }  // namespace
 
-void findCallerCharset() {
+void findCallerCharset(Library& lib) {
   lib.callerUtf8 = false;
   if (!lib.setup.caller || lib.setup.emulation == Emulation::avatar) return;
   switch (services::charsetSetting()) {
@@ -64,7 +64,7 @@ void findCallerCharset() {
     case services::Charset::cp437: return;
     case services::Charset::automatic: break;
   }
-  if (lib.setup.emulation == Emulation::ansi) lib.callerUtf8 = askTerminal();
+  if (lib.setup.emulation == Emulation::ansi) lib.callerUtf8 = askTerminal(lib);
 }
 
 }  // namespace termlib

@@ -5,9 +5,11 @@
 
 namespace termlib {
 
+struct Library;
+
 // Sets lib.callerUtf8. Only an ANSI terminal is asked (an ASCII or AVATAR
 // one cannot answer); AVATAR, whose codes carry code page 437 bytes, is
 // never UTF-8.
-void findCallerCharset();
+void findCallerCharset(Library& lib);
 
 }  // namespace termlib

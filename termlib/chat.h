@@ -3,6 +3,8 @@
 
 namespace termlib {
 
-void SYSOPCHAT();
+struct Library;
+
+void SYSOPCHAT(Library& lib);
 
 }  // namespace termlib

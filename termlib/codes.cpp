@@ -3,8 +3,8 @@
 // what the next request compares with.
 #include "termlib/codes.h"
 
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 #include "termlib/text.h"
 
@@ -17,10 +17,10 @@ constexpr char kAvatarLead = 22;   // ^V
 constexpr char kAvatarAttribute = 1;
 constexpr char kAvatarGoto = 8;
 
-bool isAvatar() { return lib.setup.emulation == Emulation::avatar; }
-bool isAnsi() { return lib.setup.emulation == Emulation::ansi; }
+bool isAvatar(Library& lib) { return lib.setup.emulation == Emulation::avatar; }
+bool isAnsi(Library& lib) { return lib.setup.emulation == Emulation::ansi; }
 
-std::string ansiColor(Emulator& screen, int16_t foreground, int16_t background) {
+std::string ansiColor(Library& lib, Emulator& screen, int16_t foreground, int16_t background) {
   std::string code;
   const int oldForeground = screen.attribute() % 16;
   int oldBackground = screen.attribute() / 16;
@@ -41,59 +41,59 @@ std::string ansiColor(Emulator& screen, int16_t foreground, int16_t background) 
 
 }  // namespace
 
-std::string COLORCODE(int16_t foreground, int16_t background) {
+std::string COLORCODE(Library& lib, int16_t foreground, int16_t background) {
   Emulator& screen = lib.emulator;
-  if (isAvatar()) {
+  if (isAvatar(lib)) {
     const uint8_t wanted = static_cast<uint8_t>(background * 16 + foreground);
     std::string code;
     if (wanted != screen.attribute()) code = {kAvatarLead, kAvatarAttribute, static_cast<char>(wanted)};
     screen.setAttribute(wanted);
     return code;
   }
-  if (isAnsi()) return ansiColor(screen, foreground, background);
+  if (isAnsi(lib)) return ansiColor(lib, screen, foreground, background);
   return {};
 }
 
-void SETCOLOR(int16_t foreground, int16_t background) {
-  SENDTEXT(COLORCODE(foreground, background));
+void SETCOLOR(Library& lib, int16_t foreground, int16_t background) {
+  SENDTEXT(lib, COLORCODE(lib, foreground, background));
 }
 
-void CURSORTO(int16_t row, int16_t column) {
-  if (isAvatar()) {
-    SENDTEXT({kAvatarLead, kAvatarGoto, static_cast<char>(row), static_cast<char>(column)});
-  } else if (isAnsi()) {
-    SENDTEXT(std::string{kEsc, '['} + NUMTEXT(row) + ";" + NUMTEXT(column) + "H");
+void CURSORTO(Library& lib, int16_t row, int16_t column) {
+  if (isAvatar(lib)) {
+    SENDTEXT(lib, {kAvatarLead, kAvatarGoto, static_cast<char>(row), static_cast<char>(column)});
+  } else if (isAnsi(lib)) {
+    SENDTEXT(lib, std::string{kEsc, '['} + NUMTEXT(row) + ";" + NUMTEXT(column) + "H");
   } else {
     // Plain text can only move down and right: line ends, then blanks.
     const int down = row - lib.emulator.row();
-    if (down > 0) NEWLINES(static_cast<int16_t>(down > 32767 ? 32767 : down));
+    if (down > 0) NEWLINES(lib, static_cast<int16_t>(down > 32767 ? 32767 : down));
     const int blanks = column - lib.emulator.column() + 1;
-    if (blanks > 0) SENDTEXT(std::string(static_cast<size_t>(blanks), ' '));
+    if (blanks > 0) SENDTEXT(lib, std::string(static_cast<size_t>(blanks), ' '));
   }
 }
 
-void CLEARSCREEN() {
-  if (isAnsi()) {
-    SENDTEXT(lib.ansiReset + std::string{kEsc, '[', '2', 'J'});
+void CLEARSCREEN(Library& lib) {
+  if (isAnsi(lib)) {
+    SENDTEXT(lib, lib.ansiReset + std::string{kEsc, '[', '2', 'J'});
   } else {
-    SENDTEXT(lib.formFeed);
+    SENDTEXT(lib, lib.formFeed);
   }
-  STATUSUPDATE(0);
-  STATUSUPDATE(1);
+  STATUSUPDATE(lib, 0);
+  STATUSUPDATE(lib, 1);
 }
 
 // A text of 79 characters or more has no centring column; it starts at
 // column 1 instead of building a zero or negative move.
-std::string CENTERTEXT(const std::string& text) {
+std::string CENTERTEXT(Library& lib, const std::string& text) {
   const int length = static_cast<int>(text.size() > 32767 ? 32767 : text.size());
   const int k = (80 - length) / 2;
   const bool fits = k >= 1;
-  if (isAvatar()) {
+  if (isAvatar(lib)) {
     return std::string{kAvatarLead, kAvatarGoto, static_cast<char>(lib.emulator.row()),
                        static_cast<char>(fits ? k : 1)} +
            text;
   }
-  if (isAnsi()) {
+  if (isAnsi(lib)) {
     if (!fits) return text;
     return std::string{kEsc, '['} + NUMTEXT(static_cast<int16_t>(k - 1)) + "C" + text;
   }

@@ -5,10 +5,12 @@
 
 namespace termlib {
 
-std::string COLORCODE(int16_t foreground, int16_t background);
-void SETCOLOR(int16_t foreground, int16_t background);
-void CURSORTO(int16_t row, int16_t column);
-void CLEARSCREEN();
-std::string CENTERTEXT(const std::string& text);
+struct Library;
+
+std::string COLORCODE(Library& lib, int16_t foreground, int16_t background);
+void SETCOLOR(Library& lib, int16_t foreground, int16_t background);
+void CURSORTO(Library& lib, int16_t row, int16_t column);
+void CLEARSCREEN(Library& lib);
+std::string CENTERTEXT(Library& lib, const std::string& text);
 
 }  // namespace termlib

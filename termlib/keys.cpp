@@ -11,10 +11,10 @@
 #include "services/services.h"
 #include "termlib/callerinput.h"
 #include "termlib/chat.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
 #include "termlib/shell.h"
 #include "termlib/shutdown.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace termlib {
@@ -32,7 +32,7 @@ constexpr int16_t kHangupPause = 54;           // ticks between the notice and t
 
 int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
 
-bool timeKeysAllowed() {
+bool timeKeysAllowed(Library& lib) {
   return lib.setup.timeKeys && lib.setup.minutesShown && !lib.clockPaused;
 }
 
@@ -42,8 +42,8 @@ bool timeKeysAllowed() {
 // first minute) goes on the time limit instead; either way the time left
 // grows by the same ticks. Past midnight the start may stand above a day's
 // ticks; the elapsed time still reads right, as the clock stays below it.
-void giveMinute() {
-  const int32_t moved = std::clamp(elapsedTicks(), int32_t{0}, kTicksPerAdjustment);
+void giveMinute(Library& lib) {
+  const int32_t moved = std::clamp(elapsedTicks(lib), int32_t{0}, kTicksPerAdjustment);
   lib.callStartTick += moved;
   const int32_t rest = kTicksPerAdjustment - moved;
   constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
@@ -52,40 +52,40 @@ void giveMinute() {
 
 // ---- the sysop's hot keys; each action checks whether it is allowed now ----
 
-void backToBbs() {  // Alt-R and Alt-X
-  if (lib.setup.exitKeys) DOOREXIT();
+void backToBbs(Library& lib) {  // Alt-R and Alt-X
+  if (lib.setup.exitKeys) DOOREXIT(lib);
 }
 
-[[noreturn]] void hangUpAndExit() {
-  HANGUP();
-  DOOREXIT();
+[[noreturn]] void hangUpAndExit(Library& lib) {
+  HANGUP(lib);
+  DOOREXIT(lib);
 }
 
-void loseMinute() {  // the caller loses a minute
-  if (timeKeysAllowed()) {
+void loseMinute(Library& lib) {  // the caller loses a minute
+  if (timeKeysAllowed(lib)) {
     lib.idleStart = unitsNow();
     lib.callStartTick -= kTicksPerAdjustment;
   }
 }
 
-void gainMinute() {  // the caller gains one
-  if (timeKeysAllowed()) {
-    RESETIDLE();
-    giveMinute();
+void gainMinute(Library& lib) {  // the caller gains one
+  if (timeKeysAllowed(lib)) {
+    RESETIDLE(lib);
+    giveMinute(lib);
   }
 }
 
-void chatUnlessRunning() {
-  RESETIDLE();
-  if (!lib.chatRunning) SYSOPCHAT();
+void chatUnlessRunning(Library& lib) {
+  RESETIDLE(lib);
+  if (!lib.chatRunning) SYSOPCHAT(lib);
 }
 
 struct HotKey {
   int16_t code;  // as the keyboard reads it: minus the Alt combination's scan code
-  void (*run)();
+  void (*run)(Library& lib);
 };
 
-constexpr HotKey hotKey(char key, void (*run)()) {
+constexpr HotKey hotKey(char key, void (*run)(Library& lib)) {
   return {static_cast<int16_t>(-base::altScanCode(static_cast<uint8_t>(key))), run};
 }
 
@@ -100,88 +100,88 @@ constexpr HotKey kHotKeys[] = {
 };
 
 // Any other key read while Alt is held is dropped.
-void runHotKey(int16_t code) {
+void runHotKey(Library& lib, int16_t code) {
   for (const HotKey& key : kHotKeys)
     if (key.code == code) {
-      key.run();
+      key.run(lib);
       return;
     }
 }
 
 }  // namespace
 
-bool carrierGone() {
+bool carrierGone(Library& lib) {
   return lib.setup.watchCarrier && services::COMNOCARRIER() != 0;
 }
 
 std::string readLocalKey() { return base::keyText(services::KBDREAD()); }
 
-std::string GETKEY() {
+std::string GETKEY(Library& lib) {
   lib.timeWarningHeld = false;
-  STATUSUPDATE(0);
+  STATUSUPDATE(lib, 0);
   // A caller who drops at a question that polls here must not hold the node.
-  if (carrierGone()) LOSTCARRIER();
+  if (carrierGone(lib)) LOSTCARRIER(lib);
   std::string key = readLocalKey();
   if (!key.empty()) return key;
-  if (lib.setup.caller && callerKeyWaiting())
-    return std::string(1, static_cast<char>(readCallerKey()));
+  if (lib.setup.caller && callerKeyWaiting(lib))
+    return std::string(1, static_cast<char>(readCallerKey(lib)));
   return {};
 }
 
-std::string WAITKEY() {
+std::string WAITKEY(Library& lib) {
   lib.timeWarningHeld = false;
-  STATUSUPDATE(0);
+  STATUSUPDATE(lib, 0);
   for (;;) {
-    IDLEWAIT();
-    std::string key = GETKEY();
+    IDLEWAIT(lib);
+    std::string key = GETKEY(lib);
     if (!key.empty()) return key;
   }
 }
 
-int16_t KEYREADY() {
+int16_t KEYREADY(Library& lib) {
   lib.timeWarningHeld = false;
-  HOTKEYPOLL();
-  const int16_t remote = callerKeyWaiting() ? 1 : 0;
+  HOTKEYPOLL(lib);
+  const int16_t remote = callerKeyWaiting(lib) ? 1 : 0;
   int16_t local = 0;
   services::KBDWAITING(local);
   return local != 0 ? 1 : remote;
 }
 
-int16_t IDLEWAIT() {
+int16_t IDLEWAIT(Library& lib) {
   lib.idleStart = unitsNow();
   bool warned = false;
   for (;;) {
-    if (const int16_t ready = KEYREADY(); ready != 0) return ready;
+    if (const int16_t ready = KEYREADY(lib); ready != 0) return ready;
     if (lib.setup.releaseTimeSlices) services::MTRELEASE();
-    HOTKEYPOLL();
+    HOTKEYPOLL(lib);
     lib.idleNow = unitsNow();
-    STATUSUPDATE(0);
+    STATUSUPDATE(lib, 0);
     // The tick counter restarts at midnight.
     if (lib.idleNow < lib.idleStart) lib.idleNow += kUnitsPerDay;
     const int32_t idle = lib.idleNow - lib.idleStart;
     if (idle > lib.setup.inactivitySeconds - kWarningLead && !warned) {
-      SENDBELL();
-      SENDLINE(lib.setup.inactivityWarning);
+      SENDBELL(lib);
+      SENDLINE(lib, lib.setup.inactivityWarning);
       warned = true;
     }
     if (idle > lib.setup.inactivitySeconds) {
-      SENDLINE(lib.setup.inactivityHangUp);
+      SENDLINE(lib, lib.setup.inactivityHangUp);
       services::TICKDELAY(kHangupPause);
-      HANGUP();
-      DOOREXIT();
+      HANGUP(lib);
+      DOOREXIT(lib);
     }
   }
 }
 
-void HOTKEYPOLL() {
-  const bool noCarrier = carrierGone();
+void HOTKEYPOLL(Library& lib) {
+  const bool noCarrier = carrierGone(lib);
   // Hot keys are read only while Alt is held, so the key left in the buffer
   // otherwise reaches the next key reader as an ordinary extended key.
-  if (services::KBDNOALT() == 0 && !lib.shellActive) runHotKey(services::KBDREAD());
-  if (noCarrier) LOSTCARRIER();
+  if (services::KBDNOALT() == 0 && !lib.shellActive) runHotKey(lib, services::KBDREAD());
+  if (noCarrier) LOSTCARRIER(lib);
 }
 
-void RESETIDLE() { lib.idleNow = lib.idleStart = unitsNow(); }
+void RESETIDLE(Library& lib) { lib.idleNow = lib.idleStart = unitsNow(); }
 
 int16_t FIRSTCODE(const std::string& text) {
   return text.empty() ? 0 : static_cast<unsigned char>(text[0]);

@@ -6,16 +6,18 @@
 
 namespace termlib {
 
-std::string GETKEY();     // "" none, one byte, or NUL + scan code
-std::string WAITKEY();
-int16_t IDLEWAIT();
-int16_t KEYREADY();
-void HOTKEYPOLL();
-void RESETIDLE();
+struct Library;
+
+std::string GETKEY(Library& lib);  // "" none, one byte, or NUL + scan code
+std::string WAITKEY(Library& lib);
+int16_t IDLEWAIT(Library& lib);
+int16_t KEYREADY(Library& lib);
+void HOTKEYPOLL(Library& lib);
+void RESETIDLE(Library& lib);
 int16_t FIRSTCODE(const std::string& text);
 
 // Whether the carrier is watched (the set-up's watchCarrier) and gone.
-bool carrierGone();
+bool carrierGone(Library& lib);
 
 // One key from the sysop's keyboard without waiting, in the form GETKEY gives
 // it; the chat reads the sysop's side with it too.

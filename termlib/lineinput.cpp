@@ -10,8 +10,8 @@
 
 #include "termlib/codes.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 #include "termlib/text.h"
 
 namespace termlib {
@@ -37,46 +37,46 @@ LineAction lineAction(unsigned char c) {
 
 }  // namespace
 
-void INPUTLINE(const std::string& prompt, std::string& result, int16_t foreground,
+void INPUTLINE(Library& lib, const std::string& prompt, std::string& result, int16_t foreground,
                int16_t background, int16_t& maxLength) {
   const int16_t savedForeground = lib.emulator.attribute() % 16;
   const int16_t savedBackground = lib.emulator.attribute() / 16;
 
-  SENDTEXT(prompt);
+  SENDTEXT(lib, prompt);
   result.clear();
   const bool upper = maxLength < 0;
   if (upper) maxLength = maxLength == INT16_MIN ? INT16_MAX : static_cast<int16_t>(-maxLength);
   const size_t room = static_cast<size_t>(maxLength);
 
-  SETCOLOR(foreground, background);
+  SETCOLOR(lib, foreground, background);
   // A cursor-left of 0 moves one column on most terminals; an empty field has none.
-  if (maxLength > 0) SENDTEXT(std::string(room, ' ') + "\x1b[" + NUMTEXT(maxLength) + "D");
+  if (maxLength > 0) SENDTEXT(lib, std::string(room, ' ') + "\x1b[" + NUMTEXT(maxLength) + "D");
 
   for (;;) {
-    IDLEWAIT();
-    std::string key = WAITKEY();
+    IDLEWAIT(lib);
+    std::string key = WAITKEY(lib);
     if (upper) key = base::upperCased(std::move(key));
     const unsigned char c = static_cast<unsigned char>(key[0]);
     switch (lineAction(c)) {
       case LineAction::Ignore:
         break;
       case LineAction::Finish:
-        SETCOLOR(savedForeground, savedBackground);
-        NEWLINES(1);
+        SETCOLOR(lib, savedForeground, savedBackground);
+        NEWLINES(lib, 1);
         return;
       case LineAction::EraseAll:
-        BACKSPACES(static_cast<int16_t>(result.size()));
+        BACKSPACES(lib, static_cast<int16_t>(result.size()));
         result.clear();
         break;
       case LineAction::EraseOne:
         if (!result.empty()) {
           result.pop_back();
-          BACKSPACES(1);
+          BACKSPACES(lib, 1);
         }
         break;
       case LineAction::Type:
         if (result.size() < room) {
-          SENDTEXT(std::string(1, static_cast<char>(c)));
+          SENDTEXT(lib, std::string(1, static_cast<char>(c)));
           result += static_cast<char>(c);
         }
         break;

@@ -5,8 +5,10 @@
 
 namespace termlib {
 
+struct Library;
+
 // maxLength < 0 asks for upper case; it is made positive in the variable.
-void INPUTLINE(const std::string& prompt, std::string& result, int16_t foreground,
+void INPUTLINE(Library& lib, const std::string& prompt, std::string& result, int16_t foreground,
                int16_t background, int16_t& maxLength);
 
 }  // namespace termlib

@@ -4,42 +4,42 @@
 
 #include "services/services.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/shutdown.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace termlib {
 
-void SENDTEXT(const std::string& text) {
-  SENDDIRECT(text);
+void SENDTEXT(Library& lib, const std::string& text) {
+  SENDDIRECT(lib, text);
   // A line that takes bytes slower than the door makes them (or none at all)
   // is waited for here, where the time limit and the carrier watch still run.
   while (services::outputBacklogged()) {
-    STATUSUPDATE(0);
-    if (carrierGone()) LOSTCARRIER();
+    STATUSUPDATE(lib, 0);
+    if (carrierGone(lib)) LOSTCARRIER(lib);
   }
-  STATUSUPDATE(0);
+  STATUSUPDATE(lib, 0);
   // A caller gone while the door only sends (a picture, a long screen) ends
   // the call here, not at the next wait for a key.
-  if (carrierGone()) LOSTCARRIER();
+  if (carrierGone(lib)) LOSTCARRIER(lib);
 }
 
-void SENDLINE(const std::string& text) { SENDTEXT(text + lib.lineEnd); }
+void SENDLINE(Library& lib, const std::string& text) { SENDTEXT(lib, text + lib.lineEnd); }
 
 namespace {
 
 // The hardware cursor follows the emulator's, and the sysop sees the text.
-void showLocalText() {
+void showLocalText(Library& lib) {
   services::placeCursor(lib.emulator.row(), lib.emulator.column());
   services::showScreen();
 }
 
 }  // namespace
 
-void SENDDIRECT(const std::string& text) {
+void SENDDIRECT(Library& lib, const std::string& text) {
   if (!lib.callerUtf8) {
     services::COMSEND(text);
-    LOCALTEXT(text);
+    LOCALTEXT(lib, text);
     return;
   }
   // The emulator's one pass draws the local copy and makes the caller's:
@@ -48,33 +48,33 @@ void SENDDIRECT(const std::string& text) {
   copy.clear();
   lib.emulator.emulateTextForUtf8(text, copy);
   services::COMSEND(copy);
-  showLocalText();
+  showLocalText(lib);
 }
 
 void SENDREMOTE(const std::string& text) { services::COMSEND(text); }
 
 // The local side has no bell handling: only the caller hears it.
-void SENDBELL() { SENDREMOTE(lib.bell); }
+void SENDBELL(Library& lib) { SENDREMOTE(lib.bell); }
 
-void LOCALTEXT(const std::string& text) {
+void LOCALTEXT(Library& lib, const std::string& text) {
   lib.emulator.emulateText(text);
-  showLocalText();
+  showLocalText(lib);
 }
 
-void NEWLINES(int16_t n) {
-  for (int16_t i = 0; i < n; ++i) SENDTEXT(lib.lineEnd);
+void NEWLINES(Library& lib, int16_t n) {
+  for (int16_t i = 0; i < n; ++i) SENDTEXT(lib, lib.lineEnd);
 }
 
-void BACKSPACES(int16_t n) {
-  for (int16_t i = 0; i < n; ++i) SENDTEXT(lib.destructiveBackspace);
+void BACKSPACES(Library& lib, int16_t n) {
+  for (int16_t i = 0; i < n; ++i) SENDTEXT(lib, lib.destructiveBackspace);
 }
 
-void clearLocalScreen() {
+void clearLocalScreen(Library& lib) {
   services::scrollWindow(services::Scroll::Up, 0, 7, 1, 1, services::kRows, services::kColumns);
-  placeLocalCursor(1, 1);
+  placeLocalCursor(lib, 1, 1);
 }
 
-void placeLocalCursor(int16_t row, int16_t column) {
+void placeLocalCursor(Library& lib, int16_t row, int16_t column) {
   lib.emulator.moveCursor(row, column);
   services::placeCursor(row, column);
   services::showScreen();

@@ -3,6 +3,8 @@
 
 namespace termlib {
 
-void sysopShell();
+struct Library;
+
+void sysopShell(Library& lib);
 
 }  // namespace termlib

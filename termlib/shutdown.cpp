@@ -3,33 +3,33 @@
 #include "termlib/shutdown.h"
 
 #include "services/services.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace termlib {
 
-void HANGUP() {
-  STATUSNOTICE(lib.setup.hangingUp);
+void HANGUP(Library& lib) {
+  STATUSNOTICE(lib, lib.setup.hangingUp);
   if (!lib.setup.caller) return;
   services::COMDTR(0);
   services::TICKDELAY(lib.setup.hangUpTicks);
   services::COMDTR(1);
 }
 
-void LOSTCARRIER() {
-  STATUSNOTICE(lib.setup.carrierLost);
+void LOSTCARRIER(Library& lib) {
+  STATUSNOTICE(lib, lib.setup.carrierLost);
   services::TICKDELAY(lib.setup.carrierLostTicks);
-  DOOREXIT();
+  DOOREXIT(lib);
 }
 
-void DOOREXIT() {
-  if (lib.setup.emulation != Emulation::ascii) SENDDIRECT(lib.ansiReset);
+void DOOREXIT(Library& lib) {
+  if (lib.setup.emulation != Emulation::ascii) SENDDIRECT(lib, lib.ansiReset);
   if (!lib.setup.caller) {
-    placeLocalCursor(1, 1);
-    clearLocalScreen();
+    placeLocalCursor(lib, 1, 1);
+    clearLocalScreen(lib);
   } else {
-    STATUSNOTICE(lib.setup.returningToBbs);
+    STATUSNOTICE(lib, lib.setup.returningToBbs);
   }
   services::COMCLOSE();
   services::exitProgram(0);

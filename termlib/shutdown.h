@@ -3,8 +3,10 @@
 
 namespace termlib {
 
-void HANGUP();
-[[noreturn]] void LOSTCARRIER();
-[[noreturn]] void DOOREXIT();
+struct Library;
+
+void HANGUP(Library& lib);
+[[noreturn]] void LOSTCARRIER(Library& lib);
+[[noreturn]] void DOOREXIT(Library& lib);
 
 }  // namespace termlib

@@ -11,8 +11,8 @@
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace termlib {
@@ -22,7 +22,7 @@ namespace {
 const std::string kEsc = "\x1b";
 
 // The ANSI colour codes, indexed by PC colour.
-void buildColourCodes() {
+void buildColourCodes(Library& lib) {
   lib.ansiReset = kEsc + "[0m";
   lib.ansiBold = kEsc + "[1m";
   for (int i = 0; i < 8; ++i) {
@@ -32,7 +32,7 @@ void buildColourCodes() {
   }
 }
 
-void buildControlTexts() {
+void buildControlTexts(Library& lib) {
   lib.bell = "\x07";
   lib.lineEnd = "\r\n";
   lib.destructiveBackspace = "\b \b";
@@ -40,7 +40,7 @@ void buildControlTexts() {
 }
 
 // Eight data bits, no parity, one stop bit, the speed as the BBS left it.
-void openLine() {
+void openLine(Library& lib) {
   if (lib.setup.caller) services::COMOPEN(lib.setup.port, 8, 0, 1, 0, lib.setup.flowControl);
   // Sending gives up while the carrier is gone; the key readers watch it.
   services::COMWATCH(1);
@@ -48,8 +48,8 @@ void openLine() {
 
 }  // namespace
 
-void DOORSTART(const CallSetup& setup) {
-  clearLocalScreen();
+void DOORSTART(Library& lib, const CallSetup& setup) {
+  clearLocalScreen(lib);
   lib.setup = setup;
   lib.timeWarningHeld = true;
 
@@ -62,21 +62,21 @@ void DOORSTART(const CallSetup& setup) {
   // A window needs at least one row.
   if (lib.lastRow < 1) lib.lastRow = 1;
 
-  buildColourCodes();
+  buildColourCodes(lib);
   lib.emulator = Emulator(services::videoMemory(),
                           {.avatar = setup.localAvatar, .windowRows = lib.lastRow});
-  buildControlTexts();
+  buildControlTexts(lib);
 
-  openLine();
-  findCallerCharset();  // before the clock: the call's time starts after the question
+  openLine(lib);
+  findCallerCharset(lib);  // before the clock: the call's time starts after the question
 
-  STARTCLOCK();
-  STATUSUPDATE(1);
-  HOTKEYPOLL();
-  CLEARSCREEN();
+  STARTCLOCK(lib);
+  STATUSUPDATE(lib, 1);
+  HOTKEYPOLL(lib);
+  CLEARSCREEN(lib);
 }
 
-void STARTCLOCK() {
+void STARTCLOCK(Library& lib) {
   lib.callStartTick = services::TICKCOUNT();
   // A drop file may grant more minutes than 32 bits of ticks hold: the
   // limit stops at the largest instead of wrapping into an at-once time-up.

@@ -5,9 +5,11 @@
 
 namespace termlib {
 
+struct Library;
+
 // Takes a copy of the set-up, opens the caller's line (none in local mode),
 // starts the caller's clock and draws the first screen.
-void DOORSTART(const CallSetup& setup);
-void STARTCLOCK();
+void DOORSTART(Library& lib, const CallSetup& setup);
+void STARTCLOCK(Library& lib);
 
 }  // namespace termlib

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "services/services.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
 #include "termlib/shutdown.h"
-#include "termlib/state.h"
 
 namespace termlib {
 
@@ -20,13 +20,13 @@ constexpr int16_t kBannerRow = 24;
 constexpr int16_t kMarkerColumn = 70;
 
 // The text window's rows as start-up settled them (the set-up's, capped).
-int16_t windowRows() { return lib.lastRow; }
+int16_t windowRows(Library& lib) { return lib.lastRow; }
 
-bool statusOn() { return lib.statusLineOn; }
-uint8_t statusColor() { return lib.setup.statusColour; }
+bool statusOn(Library& lib) { return lib.statusLineOn; }
+uint8_t statusColor(Library& lib) { return lib.setup.statusColour; }
 
 // (seconds left div 60) + 1, a blank before non-negative numbers, then the suffix.
-std::string minutesField(int32_t secondsLeft) {
+std::string minutesField(Library& lib, int32_t secondsLeft) {
   const int32_t minutes = secondsLeft / 60 + 1;
   std::string field = minutes < 0 ? "" : " ";
   field += std::to_string(minutes);
@@ -34,110 +34,110 @@ std::string minutesField(int32_t secondsLeft) {
   return field;
 }
 
-int32_t secondsLeftNow() {
-  return static_cast<int32_t>(std::lround(static_cast<double>(lib.timeLimit - elapsedTicks()) * 10.0 / 182.0));
+int32_t secondsLeftNow(Library& lib) {
+  return static_cast<int32_t>(std::lround(static_cast<double>(lib.timeLimit - elapsedTicks(lib)) * 10.0 / 182.0));
 }
 
-void tick() {
-  const int32_t secondsLeft = secondsLeftNow();
+void tick(Library& lib) {
+  const int32_t secondsLeft = secondsLeftNow(lib);
 
-  if (statusOn()) {
+  if (statusOn(lib)) {
     if (lib.setup.minutesShown && !lib.clockPaused) {
-      services::VIDEOWRITE(minutesField(secondsLeft), kTimeRow, kTimeColumn, statusColor());
+      services::VIDEOWRITE(minutesField(lib, secondsLeft), kTimeRow, kTimeColumn, statusColor(lib));
     } else {
-      services::VIDEOWRITE(lib.setup.pausedField, kTimeRow, kTimeColumn, statusColor());
+      services::VIDEOWRITE(lib.setup.pausedField, kTimeRow, kTimeColumn, statusColor(lib));
     }
   }
 
-  if (secondsLeft < -1) TIMEUP();  // as timeUsedUp() tells
+  if (secondsLeft < -1) TIMEUP(lib);  // as timeUsedUp() tells
 
   const int16_t warnBelow = lib.setup.lowTimeSeconds;
   if (warnBelow > 0 && secondsLeft < warnBelow && !lib.timeWarned && !lib.timeWarningHeld) {
-    SENDBELL();
-    SENDDIRECT(lib.lineEnd + lib.setup.lowTimeWarning + lib.lineEnd);
+    SENDBELL(lib);
+    SENDDIRECT(lib, lib.lineEnd + lib.setup.lowTimeWarning + lib.lineEnd);
     lib.timeWarned = true;
   }
 }
 
-void redraw() {
-  if (!statusOn()) return;
-  CLEARSTATUS();
-  services::VIDEOWRITE(lib.setup.callerName, kNameRow, kNameColumn, statusColor());
+void redraw(Library& lib) {
+  if (!statusOn(lib)) return;
+  CLEARSTATUS(lib);
+  services::VIDEOWRITE(lib.setup.callerName, kNameRow, kNameColumn, statusColor(lib));
   const std::string& connection = lib.setup.caller ? lib.setup.connection : lib.setup.localConnection;
-  services::VIDEOWRITE(connection, kNameRow, lib.setup.connectionColumn, statusColor());
-  if (windowRows() < 24)
-    services::VIDEOWRITE(lib.setup.statusTitle, kBannerRow, 1, statusColor());
-  tick();
+  services::VIDEOWRITE(connection, kNameRow, lib.setup.connectionColumn, statusColor(lib));
+  if (windowRows(lib) < 24)
+    services::VIDEOWRITE(lib.setup.statusTitle, kBannerRow, 1, statusColor(lib));
+  tick(lib);
 }
 
 }  // namespace
 
-int32_t elapsedTicks() {
+int32_t elapsedTicks(Library& lib) {
   int32_t now = services::TICKCOUNT();
   if (now < lib.callStartTick) now += kClockDayTicks;  // the counter passed midnight
   return now - lib.callStartTick;
 }
 
-void STATUSUPDATE(int16_t mode) {
+void STATUSUPDATE(Library& lib, int16_t mode) {
   if (mode == 1) {
-    redraw();
+    redraw(lib);
   } else if (mode == 0) {
-    tick();
+    tick(lib);
   }
 }
 
-void CLEARSTATUS() {
-  if (!statusOn()) return;
+void CLEARSTATUS(Library& lib) {
+  if (!statusOn(lib)) return;
   const std::string blanks(80, ' ');
-  const int first = windowRows() < 0 ? 1 : windowRows() + 1;
+  const int first = windowRows(lib) < 0 ? 1 : windowRows(lib) + 1;
   for (int row = first; row <= 25; ++row)
-    services::VIDEOWRITE(blanks, static_cast<int16_t>(row), 1, statusColor());
+    services::VIDEOWRITE(blanks, static_cast<int16_t>(row), 1, statusColor(lib));
 }
 
 // Notices are centred on row 25; one of 79 or 80 characters would centre on
 // column 0 (the end of row 24), so the column is at least 1 and the text stops
 // at the row's end.
-void STATUSNOTICE(const std::string& text) {
-  services::VIDEOWRITE(std::string(80, ' '), 25, 1, statusColor());
+void STATUSNOTICE(Library& lib, const std::string& text) {
+  services::VIDEOWRITE(std::string(80, ' '), 25, 1, statusColor(lib));
   const int length = text.size() > 80 ? 80 : static_cast<int>(text.size());
   int column = (80 - length) / 2;
   if (column < 1) column = 1;
   services::VIDEOWRITE(text.substr(0, static_cast<size_t>(81 - column)), 25,
-                       static_cast<int16_t>(column), statusColor());
+                       static_cast<int16_t>(column), statusColor(lib));
 }
 
-void TIMEUP() {
-  services::VIDEOWRITE(lib.setup.timeUpMarker, static_cast<int16_t>(windowRows() + 1),
-                       kMarkerColumn, statusColor());
-  SENDBELL();
-  SENDDIRECT(lib.setup.timeUpNotice);
-  HANGUP();
-  DOOREXIT();
+void TIMEUP(Library& lib) {
+  services::VIDEOWRITE(lib.setup.timeUpMarker, static_cast<int16_t>(windowRows(lib) + 1),
+                       kMarkerColumn, statusColor(lib));
+  SENDBELL(lib);
+  SENDDIRECT(lib, lib.setup.timeUpNotice);
+  HANGUP(lib);
+  DOOREXIT(lib);
 }
 
-bool timeUsedUp() { return secondsLeftNow() < -1; }
+bool timeUsedUp(Library& lib) { return secondsLeftNow(lib) < -1; }
 
-int minutesOnStatusLine() { return lib.clockPaused ? lib.savedMinutes : secondsLeftNow() / 60 + 1; }
+int minutesOnStatusLine(Library& lib) { return lib.clockPaused ? lib.savedMinutes : secondsLeftNow(lib) / 60 + 1; }
 
-int16_t MINUTESLEFT() {
-  tick();
+int16_t MINUTESLEFT(Library& lib) {
+  tick(lib);
   const int32_t limit = lib.setup.minutes;
-  return static_cast<int16_t>(limit - elapsedTicks() / kTicksPerMinute);
+  return static_cast<int16_t>(limit - elapsedTicks(lib) / kTicksPerMinute);
 }
 
-void PAUSECLOCK() {
-  lib.savedMinutes = MINUTESLEFT();
+void PAUSECLOCK(Library& lib) {
+  lib.savedMinutes = MINUTESLEFT(lib);
   lib.clockPaused = true;
 }
 
-void RESUMECLOCK() {
-  SETTIMELEFT(lib.savedMinutes);
+void RESUMECLOCK(Library& lib) {
+  SETTIMELEFT(lib, lib.savedMinutes);
   lib.clockPaused = false;
 }
 
-void SETTIMELEFT(int16_t minutes) {
-  lib.timeLimit = static_cast<int32_t>(minutes) * kTicksPerMinute + elapsedTicks();
-  tick();
+void SETTIMELEFT(Library& lib, int16_t minutes) {
+  lib.timeLimit = static_cast<int32_t>(minutes) * kTicksPerMinute + elapsedTicks(lib);
+  tick(lib);
 }
 
 }  // namespace termlib

@@ -7,28 +7,30 @@
 
 namespace termlib {
 
+struct Library;
+
 // The caller's clock counts 1,092 ticks to the minute and takes a day as 8
 // ticks short of the BIOS counter's own wherever it keeps time across midnight.
 constexpr int32_t kTicksPerMinute = 1'092;
 constexpr int32_t kClockDayTicks = services::kTicksPerDay - 8;
 
-void STATUSUPDATE(int16_t mode);   // 0 tick, 1 redraw
-void CLEARSTATUS();
-void STATUSNOTICE(const std::string& text);
-[[noreturn]] void TIMEUP();
-int16_t MINUTESLEFT();
-void PAUSECLOCK();
-void RESUMECLOCK();
-void SETTIMELEFT(int16_t minutes);
+void STATUSUPDATE(Library& lib, int16_t mode);  // 0 tick, 1 redraw
+void CLEARSTATUS(Library& lib);
+void STATUSNOTICE(Library& lib, const std::string& text);
+[[noreturn]] void TIMEUP(Library& lib);
+int16_t MINUTESLEFT(Library& lib);
+void PAUSECLOCK(Library& lib);
+void RESUMECLOCK(Library& lib);
+void SETTIMELEFT(Library& lib, int16_t minutes);
 
 // The minutes left as the status line shows them (while the clock is
 // paused, as they were when it stopped). Runs no tick.
-int minutesOnStatusLine();
+int minutesOnStatusLine(Library& lib);
 
 // Ticks since the call's clock started, across midnight.
-int32_t elapsedTicks();
+int32_t elapsedTicks(Library& lib);
 
 // Whether the status tick would end the call for its time now.
-bool timeUsedUp();
+bool timeUsedUp(Library& lib);
 
 }  // namespace termlib

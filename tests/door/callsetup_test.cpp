@@ -13,8 +13,8 @@
 #include "support/scripted.h"
 #include "support/tempdir.h"
 #include "termlib/callsetup.h"
+#include "termlib/library.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 
 namespace {
 
@@ -122,8 +122,8 @@ TEST_F(CallSetup, TheStatusLineShowsTheCallerTheDropFileNames) {
     SCOPED_TRACE(c.name);
     services::scripted::install();
     door::resetCall();
-    termlib::resetLibrary();
-    termlib::DOORSTART(door::prepareCall(c.arguments));
+    termlib::Library lib;
+    termlib::DOORSTART(lib, door::prepareCall(c.arguments));
     const std::string bottom = services::scripted::row(25);
     EXPECT_EQ(bottom.substr(1, c.name.size()), c.name);
     EXPECT_EQ(bottom.substr(41, c.connection.size()), c.connection);

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "config/config.h"
-#include "door/callstate.h"
 #include "door/callsetup.h"
+#include "door/callstate.h"
 #include "door/mainflow.h"
 #include "door/oneliners.h"
 #include "door/product.h"
 #include "support/scripted.h"
+#include "termlib/library.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 
 namespace {
 
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 class MainFlow : public testing::Test {
  protected:
+  termlib::Library lib;  // the call's library
   void SetUp() override {
     oldDir = fs::current_path();
     char pattern[] = "/tmp/quill-mainflow-XXXXXX";
@@ -35,7 +36,6 @@ class MainFlow : public testing::Test {
     door::resetCall();
     door::resetProduct();
     door::resetOneliners();
-    termlib::resetLibrary();
   }
   void TearDown() override {
     fs::current_path(oldDir);
@@ -161,7 +161,7 @@ TEST_F(MainFlow, ACallerGoneBeforeTheStartEndsTheCallWithNothingWritten) {
   services::scripted::dropCarrier();
   const termlib::CallSetup setup = door::prepareCall({"DOOR.SYS"});
   const int32_t before = services::scripted::now();
-  EXPECT_EQ(exitCodeOf([&] { door::runCall(setup); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::runCall(lib, setup); }), 0);
   EXPECT_GE(services::scripted::now() - before, 18) << "the lost-carrier pause";
   EXPECT_LT(services::scripted::now() - before, 40);
   for (const char* file : {"quilbord.log", "quilbord.cfg", "quilbord.qwb"})
@@ -181,7 +181,7 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
   const termlib::CallSetup setup = door::prepareCall({});
   services::scripted::keys("N\r");  // no line to add
   services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
-  EXPECT_EQ(exitCodeOf([&] { door::runCall(setup); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::runCall(lib, setup); }), 0);
 
   // A first call: the data file is opened twice, as it is created on the way.
   EXPECT_EQ(logTexts(), (std::vector<std::string>{
@@ -195,10 +195,10 @@ TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {
   const termlib::CallSetup setup = door::prepareCall({});
   config::Settings settings;
   config::LOADCONFIG(settings);
-  termlib::DOORSTART(setup);
+  termlib::DOORSTART(lib, setup);
   services::scripted::keys("q", services::scripted::now() + 5000);
   const int32_t before = services::scripted::now();
-  door::FINALSCREEN(settings);
+  door::FINALSCREEN(lib, settings);
   EXPECT_GE(services::scripted::now() - before, 5000) << "it waited for the key";
   EXPECT_EQ(services::scripted::row(1).substr(0, 12), "[Slap A Key]");
   EXPECT_EQ(services::scripted::attr(1, 1), 12);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "door/callstate.h"
 #include "door/callsetup.h"
+#include "door/callstate.h"
 #include "door/lockwait.h"
 #include "door/oneliners.h"
 #include "door/product.h"
@@ -22,9 +22,9 @@
 #include "support/tempdir.h"
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace {
@@ -85,6 +85,7 @@ class Wall : public testing::Test {
  protected:
   testsupport::TempDir dir;
   testsupport::CatchFatal fatal;
+  termlib::Library lib;  // the call's library
   config::Settings settings;  // what the passes load, as the main flow holds them
 
   void SetUp() override {
@@ -98,15 +99,15 @@ class Wall : public testing::Test {
 
   // The library started for the caller as the main flow starts it.
   void start() {
-    termlib::resetLibrary();
-    termlib::DOORSTART(testsupport::doorSetup());
+    lib = termlib::Library{};
+    termlib::DOORSTART(lib, testsupport::doorSetup());
     scripted::clearSent();
   }
 
   // A pass with the caller's keys queued up front.
   void pass(const std::string& keys) {
     scripted::callerBytes(keys);
-    door::WALLSESSION(settings);
+    door::WALLSESSION(lib, settings);
   }
 
   // Settings as the sysop's editor would leave them, for the next pass to read.
@@ -141,13 +142,14 @@ TEST_F(Wall, ALockAnotherProcessHoldsIsWaitedForWithTheLineAndTheClockWatched) {
     SetUp();
     testsupport::LockHolder holder(door::kOnelinerFile);
     start();
-    door::oneliners.lockWait = &door::callLockWait();
+    door::CallLockWait lockWait{lib};
+    door::oneliners.lockWait = &lockWait;
     c.meanwhile();
     const int32_t from = scripted::now();
     int code = -2;
     std::string report;
     try {
-      door::WALLSESSION(settings);
+      door::WALLSESSION(lib, settings);
     } catch (const services::ProgramExit& end) {
       code = end.code;
     } catch (const testsupport::FatalError& e) {
@@ -182,15 +184,15 @@ class Toggle : public Wall, public testing::WithParamInterface<ToggleCase> {};
 TEST_P(Toggle, KeepsTheShownAnswerInStepWithTheValue) {
   const ToggleCase& c = GetParam();
   start();
-  termlib::CURSORTO(1, 1);
-  termlib::SENDTEXT(c.start == "Y" ? "Yes" : "No ");
+  termlib::CURSORTO(lib, 1, 1);
+  termlib::SENDTEXT(lib, c.start == "Y" ? "Yes" : "No ");
   for (int16_t k : c.sysopKeys) scripted::key(k);
   scripted::callerBytes(c.callerKeys);
   std::string answer = c.start;
-  door::YESNOTOGGLE(answer);
+  door::YESNOTOGGLE(lib, answer);
   EXPECT_EQ(answer, c.answer);
   EXPECT_EQ(screenRow(1), c.answer == "Y" ? "Yes" : "No");
-  EXPECT_EQ(termlib::lib.emulator.column(), 4) << "the cursor stays after the answer";
+  EXPECT_EQ(lib.emulator.column(), 4) << "the cursor stays after the answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +282,7 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
             (std::vector<std::string>{"User entered Line:", "hello there", "Line Saved."}));
 
   door::call.REDOWALL = false;
-  termlib::CLEARSCREEN();
+  termlib::CLEARSCREEN(lib);
   pass("\r");
   EXPECT_EQ(inside(15), centredInside("Jane Doe Said:"));
   EXPECT_EQ(scripted::attr(15, 34), 2);
@@ -377,7 +379,7 @@ TEST_F(Wall, SettingsAreReadAfreshOnEveryPass) {
     s.exit_message = "Bye then";
     s.add_line_message = "Add one?";
   });
-  termlib::CLEARSCREEN();
+  termlib::CLEARSCREEN(lib);
   pass("\r");
   EXPECT_EQ(inside(4), centredInside("Hello from the sysop"));
   EXPECT_EQ(screenRow(22), "Bye then");
@@ -446,7 +448,7 @@ TEST_F(Wall, NameTooLongForAnyLineIsCutInTheRecordOnly) {
 TEST_F(Wall, PictureIsSentWithoutLineEndsUpToTheCtrlZ) {
   start();
   writeFile("pic.ans", "one\r\ntwo\rthree\nfour\r\n\r\nfive\x1ahidden\r\nSAUCE00");
-  door::SHOWFILE("pic.ans");
+  door::SHOWFILE(lib, "pic.ans");
   EXPECT_EQ(scripted::sent(), "onetwothree\nfourfive");
 }
 
@@ -454,7 +456,7 @@ TEST_F(Wall, ALineEndAcrossTheReadsOfAPictureIsTakenOutWhole) {
   start();
   const std::string lines = std::string(4095, 'a') + "\r\nb\r\r\nc";  // the line feed starts the second read
   writeFile("pic.ans", lines + std::string(4096 - 5, 'd') + "\r\ne\x1a\r\nf");
-  door::SHOWFILE("pic.ans");
+  door::SHOWFILE(lib, "pic.ans");
   EXPECT_EQ(scripted::sent(), std::string(4095, 'a') + "bc" + std::string(4096 - 5, 'd') + "e");
 }
 
@@ -463,7 +465,7 @@ TEST_F(Wall, PictureWithoutLineEndsIsSentWhole) {
   std::string big;
   for (int i = 0; i < 3000; ++i) big += "\x1b[0m" + std::to_string(i % 10);
   writeFile("big.ans", big);
-  door::SHOWFILE("big.ans");
+  door::SHOWFILE(lib, "big.ans");
   EXPECT_EQ(scripted::sent(), big);
 }
 
@@ -471,14 +473,14 @@ TEST_F(Wall, MissingPictureEndsTheProgramWithFileNotFound) {
   start();
   configure([](config::Settings& s) { s.ansi_file_name = "gone.ans"; });
   scripted::callerBytes("\r");
-  EXPECT_EQ(testsupport::fatalTextOf([&] { door::WALLSESSION(settings); }), "File not found (gone.ans)");
+  EXPECT_EQ(testsupport::fatalTextOf([&] { door::WALLSESSION(lib, settings); }), "File not found (gone.ans)");
 }
 
 TEST_F(Wall, DefaultPictureLeavesTheTextRowsFreeAndStaysInItsRows) {
   start();
-  termlib::CLEARSCREEN();
-  termlib::CURSORTO(3, 1);
-  door::SHOWFILE("qugrn.ans");
+  termlib::CLEARSCREEN(lib);
+  termlib::CURSORTO(lib, 3, 1);
+  door::SHOWFILE(lib, "qugrn.ans");
   for (int r : {1, 2, 18, 19, 20, 21, 22, 23}) EXPECT_EQ(screenRow(r), "") << r;
   for (int r = 4; r <= 16; ++r) EXPECT_EQ(scripted::row(r).substr(2, 76), std::string(76, ' ')) << r;
   EXPECT_EQ(scripted::ch(3, 1), 0xC9);

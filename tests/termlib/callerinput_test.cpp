@@ -6,13 +6,13 @@
 #include <string>
 
 #include "services/services.h"
+#include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/callerinput.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/lineinput.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
-#include "started_library.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ class Utf8Caller : public StartedLibrary {
     StartedLibrary::SetUp();
     scripted::setCharset(services::Charset::utf8);
     start();
-    ASSERT_TRUE(termlib::lib.callerUtf8);
+    ASSERT_TRUE(lib.callerUtf8);
   }
-  static std::string keysFor(const std::string& typed) {
+  std::string keysFor(const std::string& typed) {
     scripted::callerBytes(typed);
     std::string keys;
-    for (std::string k; !(k = termlib::GETKEY()).empty();) keys += k;
+    for (std::string k; !(k = termlib::GETKEY(lib)).empty();) keys += k;
     return keys;
   }
   // What the caller was sent after the field of n places, up to the
@@ -43,10 +43,10 @@ class Utf8Caller : public StartedLibrary {
     const size_t end = sent.rfind("\x1b[0m");
     return sent.substr(from + field.size(), end - from - field.size());
   }
-  static std::string read(int16_t length, const std::string& typed) {
+  std::string read(int16_t length, const std::string& typed) {
     scripted::callerBytes(typed);
     std::string result;
-    termlib::INPUTLINE("", result, 13, 0, length);
+    termlib::INPUTLINE(lib, "", result, 13, 0, length);
     return result;
   }
 };
@@ -77,21 +77,21 @@ TEST_F(Utf8Caller, TypedCharactersBecomeTheirCodePage437Bytes) {
 // services' to know of, so that no wait sleeps over it.
 TEST_F(Utf8Caller, AKeyInHandIsKnownToTheServicesUntilItIsRead) {
   scripted::callerBytes("\u00e9\u00e8");
-  EXPECT_TRUE(termlib::callerKeyWaiting());
+  EXPECT_TRUE(termlib::callerKeyWaiting(lib));
   EXPECT_TRUE(services::keysInHand());
-  EXPECT_EQ(termlib::readCallerKey(), 0x82);
+  EXPECT_EQ(termlib::readCallerKey(lib), 0x82);
   EXPECT_FALSE(services::keysInHand()) << "the second is still on the line";
-  EXPECT_EQ(termlib::readCallerKey(), 0x8A);
+  EXPECT_EQ(termlib::readCallerKey(lib), 0x8A);
   scripted::callerBytes("\xC3");
-  EXPECT_FALSE(termlib::callerKeyWaiting());
+  EXPECT_FALSE(termlib::callerKeyWaiting(lib));
   EXPECT_FALSE(services::keysInHand()) << "half a character is no key";
 }
 
 TEST_F(Utf8Caller, ACharacterSplitAcrossReadsWaitsForItsRest) {
   scripted::callerBytes("\xE2\x96");
-  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(termlib::GETKEY(lib), "");
   scripted::callerBytes("\x88");
-  EXPECT_EQ(termlib::GETKEY(), "\xDB");
+  EXPECT_EQ(termlib::GETKEY(lib), "\xDB");
 }
 
 // "café ½ ü" is stored as code page 437 and echoed as UTF-8; Backspace takes
@@ -107,12 +107,12 @@ TEST_F(Utf8Caller, TheLineEditorCountsAndErasesCharacters) {
 
   scripted::clearSent();
   EXPECT_EQ(read(4, "\u00e9\u00e9\u00e9\u00e9\u00e9\r"), "\x82\x82\x82\x82");
-  EXPECT_EQ(termlib::lib.emulator.column(), 1);
+  EXPECT_EQ(lib.emulator.column(), 1);
 }
 
 TEST_F(Utf8Caller, WhatIsSentIsUtf8AndTheBellStaysABell) {
-  termlib::SENDTEXT("\x1b[1;33m\xC9\xCD\xBB caf\x82\x07");
-  termlib::SENDBELL();
+  termlib::SENDTEXT(lib, "\x1b[1;33m\xC9\xCD\xBB caf\x82\x07");
+  termlib::SENDBELL(lib);
   EXPECT_EQ(scripted::sent(), "\x1b[1;33m\u2554\u2550\u2557 caf\u00e9\u2022\x07");
   EXPECT_EQ(scripted::row(1).substr(0, 9), "\xC9\xCD\xBB caf\x82\x07") << "the sysop's screen is code page 437";
 }

@@ -6,19 +6,18 @@
 #include <string>
 
 #include "services/services.h"
+#include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/callerinput.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
-#include "started_library.h"
 
 namespace {
 
 using namespace testlib;
 namespace scripted = services::scripted;
 using services::Charset;
-using termlib::lib;
 
 // What the door asks (CR, U+2934, the position request) and how it blanks it.
 const std::string kQuestion = "\r\xE2\xA4\xB4\x1b[6n";
@@ -30,20 +29,20 @@ class Charsets : public StartedLibrary {
  protected:
   // DOORSTART as the door calls it, keeping what it sent.
   void startKeeping() {
-    termlib::resetLibrary();
-    termlib::DOORSTART(setup);
+    lib = termlib::Library{};
+    termlib::DOORSTART(lib, setup);
   }
   // Every key the caller's side has for the readers now, in order.
-  static std::string keysNow() {
+  std::string keysNow() {
     std::string keys;
-    for (std::string k; !(k = termlib::GETKEY()).empty();) keys += k;
+    for (std::string k; !(k = termlib::GETKEY(lib)).empty();) keys += k;
     return keys;
   }
   // A few screens of the door's, every kind of byte in them.
-  static void sendSomeScreens() {
-    termlib::SENDTEXT("\x1b[1;31m\xC9\xCD\xBB caf\x82 \xDB\xB0\x07\x01\r\n");
-    termlib::SENDLINE("plain");
-    termlib::BACKSPACES(2);
+  void sendSomeScreens() {
+    termlib::SENDTEXT(lib, "\x1b[1;31m\xC9\xCD\xBB caf\x82 \xDB\xB0\x07\x01\r\n");
+    termlib::SENDLINE(lib, "plain");
+    termlib::BACKSPACES(lib, 2);
   }
 };
 
@@ -151,7 +150,7 @@ TEST_F(Charsets, ALateAnswerNeverReachesAPrompt) {
   startKeeping();
   EXPECT_FALSE(lib.callerUtf8) << "too late to count";
   std::string keys;
-  while (keys.size() < 2) keys += termlib::WAITKEY();
+  while (keys.size() < 2) keys += termlib::WAITKEY(lib);
   EXPECT_EQ(keys, "ab");
 }
 
@@ -161,11 +160,11 @@ TEST_F(Charsets, ALoneEscapeWhileTheAnswerIsLookedForIsStillAKey) {
   startKeeping();
   scripted::callerBytes("\x1b");
   const int32_t typed = scripted::now();
-  EXPECT_EQ(termlib::WAITKEY(), "\x1b");
+  EXPECT_EQ(termlib::WAITKEY(lib), "\x1b");
   EXPECT_LE(scripted::now() - typed, 3);
   scripted::callerBytes("\x1b[");
-  EXPECT_EQ(termlib::WAITKEY(), "\x1b");
-  EXPECT_EQ(termlib::WAITKEY(), "[");
+  EXPECT_EQ(termlib::WAITKEY(lib), "\x1b");
+  EXPECT_EQ(termlib::WAITKEY(lib), "[");
 }
 
 // A caller who pastes more than start-up keeps: the door stops waiting, the

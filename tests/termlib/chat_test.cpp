@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "services/services.h"
+#include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/chat.h"
 #include "termlib/keys.h"
-#include "termlib/state.h"
+#include "termlib/library.h"
 #include "termlib/status.h"
-#include "started_library.h"
 
 namespace {
 
 using namespace testlib;
 namespace scripted = services::scripted;
-using termlib::lib;
 
 const std::string kErase = "\b \b";
 const std::string kSysop = "<S>", kCaller = "<C>";  // the colour codes, made visible
@@ -66,7 +65,7 @@ TEST_F(Chat, BothSidesAreShownEachAfterItsColourCode) {
   sysop("hi");
   caller("yo");
   sysop("x\x1b");
-  termlib::SYSOPCHAT();
+  termlib::SYSOPCHAT(lib);
   EXPECT_EQ(typing(), kSysop + "hi" + kCaller + "yo" + kSysop + "x");
   EXPECT_FALSE(lib.chatRunning);
 }
@@ -75,7 +74,7 @@ TEST_F(Chat, WhatWasWaitingBeforeTheChatIsDiscarded) {
   scripted::callerBytes("old");
   scripted::keys("old");
   sysop("\x1b");
-  termlib::SYSOPCHAT();
+  termlib::SYSOPCHAT(lib);
   EXPECT_EQ(typing(), kSysop);
 }
 
@@ -84,14 +83,14 @@ TEST_F(Chat, KeysOfBothSidesInOnePassAreBothShown) {
   scripted::callerBytes("c", at);
   ++at;
   sysop("\x1b");
-  termlib::SYSOPCHAT();
+  termlib::SYSOPCHAT(lib);
   EXPECT_EQ(typing(), kSysop + "s" + kCaller + "c" + kSysop);
 }
 
 TEST_F(Chat, OnlyTheSysopsEscapeEndsTheChat) {
   caller("a\x1b" "b");
   sysop("\x1b");
-  termlib::SYSOPCHAT();
+  termlib::SYSOPCHAT(lib);
   EXPECT_EQ(typing(), kCaller + "ab" + kSysop);
 }
 
@@ -125,7 +124,7 @@ TEST_F(Chat, EditsAndWrapsTheSharedLine) {
       sysop(c.typed);
     }
     sysop("\x1b");
-    termlib::SYSOPCHAT();
+    termlib::SYSOPCHAT(lib);
     EXPECT_EQ(typing(), kSysop + c.shown);
   }
 }
@@ -135,7 +134,7 @@ TEST_F(Chat, TheWrappedWordContinuesOnTheNextRowOfTheLocalScreen) {
   start();
   at = scripted::now() + 5;
   sysop(std::string(69, 'a') + " " + std::string(9, 'b') + "c\x1b");
-  termlib::SYSOPCHAT();
+  termlib::SYSOPCHAT(lib);
   const int r = rowStarting(std::string(69, 'a'));
   ASSERT_GT(r, 0);
   EXPECT_EQ(scripted::row(r), std::string(69, 'a') + std::string(11, ' '));
@@ -147,29 +146,29 @@ TEST_F(Chat, TimeKeysDoNothingWhileTheClockIsPaused) {
   scripted::altKey(130, at++);
   scripted::altKey(131, at++);
   sysop("\x1b");
-  termlib::SYSOPCHAT();
+  termlib::SYSOPCHAT(lib);
   EXPECT_EQ(lib.callStartTick, startTick);
   EXPECT_FALSE(lib.clockPaused);
 }
 
 TEST_F(Chat, AltHStillHangsUp) {
   scripted::altKey(35, at++);
-  EXPECT_EQ(exitCodeOf([] { termlib::SYSOPCHAT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::SYSOPCHAT(lib); }), 0);
   EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
 }
 
 TEST_F(Chat, CarrierLossEndsTheCallDuringAChat) {
   caller("hel");
   scripted::dropCarrier(at + 100);
-  EXPECT_EQ(exitCodeOf([] { termlib::SYSOPCHAT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::SYSOPCHAT(lib); }), 0);
   EXPECT_FALSE(contains(scripted::sent(), setup.chatEnded));
   EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
 }
 
 TEST_F(Chat, TheCallersMinutesDoNotRunDownWhileChatting) {
   scripted::key(27, false, scripted::now() + 5 * 1092);
-  termlib::SYSOPCHAT();
-  EXPECT_EQ(lib.timeLimit - termlib::elapsedTicks(), 30 * 1092);
+  termlib::SYSOPCHAT(lib);
+  EXPECT_EQ(lib.timeLimit - termlib::elapsedTicks(lib), 30 * 1092);
 }
 
 // Nobody types: the tick still runs, so the time limit ends the call inside
@@ -179,7 +178,7 @@ TEST_F(Chat, ASilentChatEndsTheCallWhenTheTimeIsUp) {
   start();
   const int32_t limit = lib.callStartTick + lib.timeLimit;
   scripted::key(27, false, limit + 10 * 1092);
-  EXPECT_EQ(exitCodeOf([] { termlib::SYSOPCHAT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::SYSOPCHAT(lib); }), 0);
   EXPECT_TRUE(contains(scripted::sent(), setup.timeUpNotice));
   EXPECT_FALSE(contains(scripted::sent(), setup.chatEnded));
   EXPECT_LT(scripted::now(), limit + 2 * 18 + 54 + 55);
@@ -190,7 +189,7 @@ TEST_F(Chat, TheChatRestartsTheIdleTimerWhenItEnds) {
   scripted::altKey(46, begin + 80 * 18);             // Alt-C after 80 silent units
   scripted::key(27, false, begin + 200 * 18);        // a long chat
   scripted::callerBytes("k", begin + 280 * 18);      // 80 units after it
-  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
+  EXPECT_EQ(exitCodeOf([&] { termlib::IDLEWAIT(lib); }), -1);
   EXPECT_FALSE(contains(scripted::sent(), setup.inactivityWarning));
 }
 

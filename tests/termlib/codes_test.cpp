@@ -4,18 +4,16 @@
 
 #include <string>
 
-#include "support/scripted.h"
 #include "started_library.h"
+#include "support/scripted.h"
 #include "termlib/codes.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 
 namespace {
 
 namespace scripted = services::scripted;
-termlib::Emulator& emu() { return termlib::lib.emulator; }
-using termlib::lib;
 
 constexpr termlib::Emulation kAscii = termlib::Emulation::ascii, kAnsi = termlib::Emulation::ansi,
                              kAvatar = termlib::Emulation::avatar;
@@ -68,9 +66,9 @@ TEST_F(Codes, ColourBuilderTable) {
   };
   for (const Case& c : cases) {
     lib.setup.emulation = c.emulation;
-    termlib::lib.emulator.setAttribute(static_cast<uint8_t>(c.attribute));
+    lib.emulator.setAttribute(static_cast<uint8_t>(c.attribute));
     const std::string code =
-        termlib::COLORCODE(static_cast<int16_t>(c.foreground), static_cast<int16_t>(c.background));
+        termlib::COLORCODE(lib, static_cast<int16_t>(c.foreground), static_cast<int16_t>(c.background));
     EXPECT_EQ(code, c.code) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute << " to ("
                             << c.foreground << ", " << c.background << ")";
     EXPECT_EQ(emu().attribute(), c.after) << "emulation " << static_cast<int>(c.emulation) << " from " << c.attribute;
@@ -79,59 +77,59 @@ TEST_F(Codes, ColourBuilderTable) {
 
 TEST_F(Codes, SetColorSequenceFromLightGrey) {
   lib.setup.emulation = kAnsi;
-  termlib::lib.emulator.setAttribute(7);
-  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(14, 0); }), E + "[1m" + E + "[33m");
-  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 0); }), E + "[0m" + E + "[32m");
-  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(2, 1); }), E + "[44m");
+  lib.emulator.setAttribute(7);
+  EXPECT_EQ(sentBy([&] { termlib::SETCOLOR(lib, 14, 0); }), E + "[1m" + E + "[33m");
+  EXPECT_EQ(sentBy([&] { termlib::SETCOLOR(lib, 2, 0); }), E + "[0m" + E + "[32m");
+  EXPECT_EQ(sentBy([&] { termlib::SETCOLOR(lib, 2, 1); }), E + "[44m");
   EXPECT_EQ(emu().attribute(), 0x12);
   scripted::clearSent();
-  termlib::SENDTEXT("x");
+  termlib::SENDTEXT(lib, "x");
   EXPECT_EQ(scripted::attr(emu().row(), emu().column() - 1), 0x12) << "the local screen took the colours too";
 }
 
 TEST_F(Codes, AvatarSameColourTwiceSendsOnce) {
   lib.setup.emulation = kAvatar;
-  termlib::lib.emulator.setAttribute(7);
-  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), bytes({22, 1, 10}));
-  EXPECT_EQ(sentBy([] { termlib::SETCOLOR(10, 0); }), "");
+  lib.emulator.setAttribute(7);
+  EXPECT_EQ(sentBy([&] { termlib::SETCOLOR(lib, 10, 0); }), bytes({22, 1, 10}));
+  EXPECT_EQ(sentBy([&] { termlib::SETCOLOR(lib, 10, 0); }), "");
 }
 
 TEST_F(Codes, ColoursSentAsRawTextAreWhatTheBuilderComparesWith) {
   lib.setup.emulation = kAnsi;
-  termlib::SENDTEXT(E + "[1;33m");  // a picture's own colour codes
-  EXPECT_EQ(termlib::COLORCODE(14, 0), "");
-  termlib::SENDTEXT("\x0c");  // a form feed leaves cyan on black
-  EXPECT_EQ(termlib::COLORCODE(3, 0), "");
-  EXPECT_EQ(termlib::COLORCODE(7, 0), E + "[37m");
+  termlib::SENDTEXT(lib, E + "[1;33m");  // a picture's own colour codes
+  EXPECT_EQ(termlib::COLORCODE(lib, 14, 0), "");
+  termlib::SENDTEXT(lib, "\x0c");  // a form feed leaves cyan on black
+  EXPECT_EQ(termlib::COLORCODE(lib, 3, 0), "");
+  EXPECT_EQ(termlib::COLORCODE(lib, 7, 0), E + "[37m");
 }
 
 TEST_F(Codes, CursorTo) {
   lib.setup.emulation = kAnsi;
-  EXPECT_EQ(sentBy([] { termlib::CURSORTO(5, 10); }), bytes({27, 91, 53, 59, 49, 48, 72}));
+  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(lib, 5, 10); }), bytes({27, 91, 53, 59, 49, 48, 72}));
   EXPECT_EQ(emu().row(), 5);
   EXPECT_EQ(emu().column(), 10);
   lib.setup.emulation = kAvatar;
-  EXPECT_EQ(sentBy([] { termlib::CURSORTO(7, 20); }), bytes({22, 8, 7, 20}));
+  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(lib, 7, 20); }), bytes({22, 8, 7, 20}));
   EXPECT_EQ(emu().row(), 7);
   EXPECT_EQ(emu().column(), 20);
 }
 
 TEST_F(Codes, CursorToInPlainTextMovesOnlyDownAndRight) {
   lib.setup.emulation = kAscii;
-  termlib::SENDTEXT("\r");
-  EXPECT_EQ(sentBy([] { termlib::CURSORTO(emu().row(), emu().column()); }), " ");
+  termlib::SENDTEXT(lib, "\r");
+  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(lib, emu().row(), emu().column()); }), " ");
   const int16_t row = emu().row();
-  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(static_cast<int16_t>(row + 2), 5); }), "\r\n\r\n     ");
+  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(lib, static_cast<int16_t>(row + 2), 5); }), "\r\n\r\n     ");
   EXPECT_EQ(emu().row(), row + 2);
   EXPECT_EQ(emu().column(), 6);
   // Up and left cannot be done: nothing is sent.
-  EXPECT_EQ(sentBy([] { termlib::CURSORTO(1, 1); }), "");
+  EXPECT_EQ(sentBy([&] { termlib::CURSORTO(lib, 1, 1); }), "");
 }
 
 TEST_F(Codes, ClearScreenPerEmulation) {
   lib.setup.emulation = kAnsi;
-  termlib::SENDTEXT(E + "[44mfilled");
-  EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), E + "[0m" + E + "[2J");
+  termlib::SENDTEXT(lib, E + "[44mfilled");
+  EXPECT_EQ(sentBy([&] { termlib::CLEARSCREEN(lib); }), E + "[0m" + E + "[2J");
   EXPECT_EQ(emu().attribute(), 7);
   EXPECT_EQ(emu().row(), 1);
   EXPECT_EQ(emu().column(), 1);
@@ -140,8 +138,8 @@ TEST_F(Codes, ClearScreenPerEmulation) {
 
   for (termlib::Emulation emulation : {kAscii, kAvatar}) {
     lib.setup.emulation = emulation;
-    termlib::SENDTEXT("filled");
-    EXPECT_EQ(sentBy([] { termlib::CLEARSCREEN(); }), "\x0c");
+    termlib::SENDTEXT(lib, "filled");
+    EXPECT_EQ(sentBy([&] { termlib::CLEARSCREEN(lib); }), "\x0c");
     EXPECT_EQ(emu().attribute(), 3);
     EXPECT_EQ(scripted::row(1), std::string(80, ' '));
   }
@@ -149,18 +147,18 @@ TEST_F(Codes, ClearScreenPerEmulation) {
 
 TEST_F(Codes, CenterText) {
   const std::string twenty(20, 'c');
-  termlib::lib.emulator.moveCursor(4, emu().column());
+  lib.emulator.moveCursor(4, emu().column());
   lib.setup.emulation = kAnsi;
-  EXPECT_EQ(termlib::CENTERTEXT(twenty), E + "[29C" + twenty);
+  EXPECT_EQ(termlib::CENTERTEXT(lib, twenty), E + "[29C" + twenty);
   lib.setup.emulation = kAvatar;
-  EXPECT_EQ(termlib::CENTERTEXT(twenty), bytes({22, 8, 4, 30}) + twenty);
+  EXPECT_EQ(termlib::CENTERTEXT(lib, twenty), bytes({22, 8, 4, 30}) + twenty);
   lib.setup.emulation = kAscii;
-  EXPECT_EQ(termlib::CENTERTEXT(twenty), "\r" + std::string(30, ' ') + twenty);
+  EXPECT_EQ(termlib::CENTERTEXT(lib, twenty), "\r" + std::string(30, ' ') + twenty);
   EXPECT_EQ(scripted::sent(), "") << "centring sends nothing";
 }
 
 TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
-  termlib::lib.emulator.moveCursor(4, emu().column());
+  lib.emulator.moveCursor(4, emu().column());
   struct Case {
     size_t length;
     termlib::Emulation emulation;
@@ -179,7 +177,7 @@ TEST_F(Codes, CenterTextOfSeventyNineOrMoreStartsAtColumnOne) {
   for (const Case& c : cases) {
     lib.setup.emulation = c.emulation;
     const std::string text(c.length, 't');
-    EXPECT_EQ(termlib::CENTERTEXT(text), c.prefix + text)
+    EXPECT_EQ(termlib::CENTERTEXT(lib, text), c.prefix + text)
         << c.length << " characters, emulation " << static_cast<int>(c.emulation);
   }
 }

@@ -13,13 +13,15 @@
 #include "services/services.h"
 #include "support/scripted.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 
 namespace {
 
 namespace scripted = services::scripted;
-termlib::Emulator& emu() { return termlib::lib.emulator; }
+// The library these tests draw through: each starts it afresh (startEmulator).
+termlib::Library lib;
+termlib::Emulator& emu() { return lib.emulator; }
 
 const std::string E = "\x1b";   // ESC
 const std::string V = "\x16";   // ^V, AVATAR command lead-in
@@ -35,8 +37,8 @@ std::string bytes(std::initializer_list<int> codes) {
 // text memory as the library's own emulator.
 void startEmulator(int16_t rows = 23, bool avatar = true) {
   scripted::install();
-  termlib::resetLibrary();
-  termlib::lib.emulator = termlib::Emulator(services::videoMemory(), {.avatar = avatar, .windowRows = rows});
+  lib = termlib::Library{};
+  lib.emulator = termlib::Emulator(services::videoMemory(), {.avatar = avatar, .windowRows = rows});
 }
 
 void feed(const std::string& input) {
@@ -291,10 +293,10 @@ TEST(Emulator, FormFeedColourIsWhatTheNextColourCompares) {
 
 TEST(Emulator, SequencesSurviveSplitTexts) {
   startEmulator();
-  termlib::LOCALTEXT(E);
-  termlib::LOCALTEXT("[1");
-  termlib::LOCALTEXT("2;");
-  termlib::LOCALTEXT("40H");
+  termlib::LOCALTEXT(lib, E);
+  termlib::LOCALTEXT(lib, "[1");
+  termlib::LOCALTEXT(lib, "2;");
+  termlib::LOCALTEXT(lib, "40H");
   EXPECT_EQ(emu().row(), 12);
   EXPECT_EQ(emu().column(), 40);
   // The hardware cursor follows after each text.
@@ -517,7 +519,7 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
           break;
         }
       }
-      termlib::LOCALTEXT("\r\n");  // and the hardware cursor follows into the window
+      termlib::LOCALTEXT(lib, "\r\n");  // and the hardware cursor follows into the window
       EXPECT_LE(services::cursorRow(), scene.rows) << name;
       expectStatusRowsMarked(name, scene.rows);
       expectCursorInWindow(name, scene.rows);

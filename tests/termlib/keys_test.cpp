@@ -1,35 +1,38 @@
 #include <gtest/gtest.h>
 
 #include "services/services.h"
+#include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/keys.h"
-#include "termlib/state.h"
+#include "termlib/library.h"
 #include "termlib/status.h"
-#include "started_library.h"
 
 namespace {
 
 using namespace testlib;
 namespace scripted = services::scripted;
-using termlib::lib;
 
 constexpr int32_t kUnit = 18;  // the idle timer's unit in ticks
 
-class Keys : public StartedLibrary {};
+class Keys : public StartedLibrary {
+ protected:
+  // The time left the tick measures: the limit less the ticks used so far.
+  int32_t ticksLeft() { return lib.timeLimit - termlib::elapsedTicks(lib); }
+};
 
 TEST_F(Keys, LocalKeyComesBeforeTheCallersByte) {
   start();
   scripted::callerBytes("c");
   scripted::keys("s");
-  EXPECT_EQ(termlib::GETKEY(), "s");
-  EXPECT_EQ(termlib::GETKEY(), "c");
-  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(termlib::GETKEY(lib), "s");
+  EXPECT_EQ(termlib::GETKEY(lib), "c");
+  EXPECT_EQ(termlib::GETKEY(lib), "");
 }
 
 TEST_F(Keys, LocalExtendedKeyIsNulAndScanCode) {
   start();
   scripted::key(-59);  // F1
-  EXPECT_EQ(termlib::GETKEY(), std::string("\0\x3B", 2));
+  EXPECT_EQ(termlib::GETKEY(lib), std::string("\0\x3B", 2));
 }
 
 TEST_F(Keys, FirstCodeIsUnsignedAndZeroForNothing) {
@@ -43,7 +46,7 @@ TEST_F(Keys, GetKeyEndsTheCallWhenTheCarrierIsGone) {
   start();
   scripted::dropCarrier();
   const int32_t before = scripted::now();
-  EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::GETKEY(lib); }), 0);
   EXPECT_EQ(scripted::now() - before, 18);  // the carrier notice's pause
   EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
   EXPECT_TRUE(scripted::dtrChanges().empty());  // a lost carrier is not hung up on
@@ -54,24 +57,24 @@ TEST_F(Keys, GetKeyIgnoresTheCarrierWhenNotWatching) {
   start();
   scripted::callerBytes("x");
   scripted::dropCarrier();
-  EXPECT_EQ(termlib::GETKEY(), "x");
-  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(termlib::GETKEY(lib), "x");
+  EXPECT_EQ(termlib::GETKEY(lib), "");
 }
 
 TEST_F(Keys, LocalModeServesTheKeyboardAloneAndNeverLosesCarrier) {
   startLocal();
   scripted::dropCarrier();
   scripted::keys("k", scripted::now() + 50 * kUnit);
-  EXPECT_NE(termlib::IDLEWAIT(), 0);
-  EXPECT_EQ(termlib::WAITKEY(), "k");
-  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_NE(termlib::IDLEWAIT(lib), 0);
+  EXPECT_EQ(termlib::WAITKEY(lib), "k");
+  EXPECT_EQ(termlib::GETKEY(lib), "");
 }
 
 TEST_F(Keys, WaitKeyWaitsForTheCaller) {
   start();
   const int32_t at = scripted::now() + 40 * kUnit;
   scripted::callerBytes("z", at);
-  EXPECT_EQ(termlib::WAITKEY(), "z");
+  EXPECT_EQ(termlib::WAITKEY(lib), "z");
   EXPECT_GE(scripted::now(), at);
 }
 
@@ -103,7 +106,7 @@ TEST_F(Keys, InactivityWarnsOnceThenHangsUp) {
     scripted::advance((kUnit - scripted::now() % kUnit) % kUnit);
     const int32_t begin = scripted::now();
     if (c.byteAfterTicks >= 0) scripted::callerBytes("k", begin + c.byteAfterTicks);
-    const int code = exitCodeOf([] { termlib::IDLEWAIT(); });
+    const int code = exitCodeOf([&] { termlib::IDLEWAIT(lib); });
     const std::string& sent = scripted::sent();
     EXPECT_EQ(countOf(sent, "\a" + setup.inactivityWarning + kCrLf),
               c.warned ? 1 : 0);
@@ -126,8 +129,8 @@ TEST_F(Keys, EveryWaitStartsItsOwnInactivityCount) {
   const int32_t begin = scripted::now();
   scripted::callerBytes("a", begin + 80 * kUnit);
   scripted::callerBytes("b", begin + 160 * kUnit);
-  EXPECT_EQ(termlib::WAITKEY(), "a");
-  EXPECT_EQ(termlib::WAITKEY(), "b");
+  EXPECT_EQ(termlib::WAITKEY(lib), "a");
+  EXPECT_EQ(termlib::WAITKEY(lib), "b");
   EXPECT_FALSE(contains(scripted::sent(), setup.inactivityWarning));
 }
 
@@ -145,7 +148,7 @@ TEST_F(Keys, IdleWaitAcrossMidnightMeasuresTheRealTime) {
     start();
     const int32_t begin = scripted::now();
     scripted::callerBytes("k", begin + c.keyAfterTicks);
-    EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
+    EXPECT_EQ(exitCodeOf([&] { termlib::IDLEWAIT(lib); }), -1);
     EXPECT_LT(scripted::now() % services::kTicksPerDay, 70 * kUnit);  // the key came after midnight
     EXPECT_EQ(contains(scripted::sent(), setup.inactivityWarning), c.warned);
   }
@@ -155,7 +158,7 @@ TEST_F(Keys, CarrierLossDuringAWaitEndsTheCall) {
   start();
   const int32_t drop = scripted::now() + 10 * kUnit;
   scripted::dropCarrier(drop);
-  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::IDLEWAIT(lib); }), 0);
   EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
   // The notice stood for the carrier-loss ticks before the exit replaced it.
   EXPECT_GE(scripted::now(), drop + 18);
@@ -168,7 +171,7 @@ TEST_F(Keys, WithoutTheCarrierWatchADeadLineWaitsForTheTimeout) {
   start();
   const int32_t begin = scripted::now();
   scripted::dropCarrier(begin + 10 * kUnit);
-  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::IDLEWAIT(lib); }), 0);
   EXPECT_GT(scripted::now(), begin + 121 * kUnit);
   EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));  // the inactivity hang-up
 }
@@ -200,18 +203,15 @@ TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
     if (c.allowed) setup.*c.allowed = c.value;
     start();
     scripted::altKey(c.scan);
-    const int code = exitCodeOf([] { termlib::HOTKEYPOLL(); });
+    const int code = exitCodeOf([&] { termlib::HOTKEYPOLL(lib); });
     EXPECT_EQ(code, c.ends ? 0 : -1);
     EXPECT_EQ(scripted::dtrChanges().size(), c.hangsUp ? 2u : 0u);
-    EXPECT_EQ(termlib::GETKEY(), "");  // the key was taken either way
+    EXPECT_EQ(termlib::GETKEY(lib), "");  // the key was taken either way
     if (c.ends) {
       EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
     }
   }
 }
-
-// The time left the tick measures: the limit less the ticks used so far.
-int32_t ticksLeft() { return lib.timeLimit - termlib::elapsedTicks(); }
 
 TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
   struct {
@@ -240,7 +240,7 @@ TEST_F(Keys, TimeKeysMoveTheTimeLeftByASysopMinute) {
     scripted::advance(c.intoTheCall);
     const int32_t before = ticksLeft();
     scripted::altKey(c.scan);
-    termlib::HOTKEYPOLL();
+    termlib::HOTKEYPOLL(lib);
     EXPECT_EQ(ticksLeft() - before, c.moved);
     int16_t waiting = 0;
     services::KBDWAITING(waiting);
@@ -266,9 +266,9 @@ TEST_F(Keys, AMinuteGivenEarlyInTheCallDoesNotEndIt) {
     scripted::advance(c.intoTheCall);
     for (int i = 0; i < c.presses; ++i) {
       scripted::altKey(131);
-      termlib::HOTKEYPOLL();
+      termlib::HOTKEYPOLL(lib);
     }
-    EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
+    EXPECT_EQ(exitCodeOf([&] { termlib::GETKEY(lib); }), -1);
     // 30 minutes less the time used, and the minutes given.
     EXPECT_EQ(scripted::row(25).substr(71, 9), " 31 min. ");
     EXPECT_FALSE(contains(scripted::sent(), setup.timeUpNotice));
@@ -282,11 +282,11 @@ TEST_F(Keys, AMinuteGivenAcrossMidnightKeepsTheRealTimeUsed) {
   scripted::advance(400);  // 300 ticks after midnight, in the call's first minute
   const int32_t before = ticksLeft();
   scripted::altKey(131);
-  termlib::HOTKEYPOLL();
+  termlib::HOTKEYPOLL(lib);
   EXPECT_EQ(ticksLeft() - before, 1080);
   scripted::advance(5000);
   EXPECT_EQ(ticksLeft() - before, 1080 - 5000);
-  EXPECT_EQ(exitCodeOf([] { termlib::GETKEY(); }), -1);
+  EXPECT_EQ(exitCodeOf([&] { termlib::GETKEY(lib); }), -1);
 }
 
 TEST_F(Keys, TimeKeysRestartTheIdleTimer) {
@@ -298,7 +298,7 @@ TEST_F(Keys, TimeKeysRestartTheIdleTimer) {
     // The key after 80 units: the warning then needs 91 more.
     scripted::altKey(scan, begin + 80 * kUnit);
     scripted::callerBytes("k", begin + 160 * kUnit);
-    EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), -1);
+    EXPECT_EQ(exitCodeOf([&] { termlib::IDLEWAIT(lib); }), -1);
     EXPECT_FALSE(contains(scripted::sent(), setup.inactivityWarning));
   }
 }
@@ -307,24 +307,24 @@ TEST_F(Keys, OtherAltKeysAreDiscarded) {
   start();
   scripted::altKey(30);  // Alt-A
   scripted::key('q', true);
-  termlib::HOTKEYPOLL();
-  termlib::HOTKEYPOLL();
-  EXPECT_EQ(termlib::GETKEY(), "");
+  termlib::HOTKEYPOLL(lib);
+  termlib::HOTKEYPOLL(lib);
+  EXPECT_EQ(termlib::GETKEY(lib), "");
   EXPECT_EQ(scripted::sent(), "");
 }
 
 TEST_F(Keys, AHotKeyReleasedBeforeThePollIsAnOrdinaryExtendedKey) {
   start();
   scripted::key(-45, false);  // Alt-X, but Alt no longer held
-  termlib::HOTKEYPOLL();
-  EXPECT_EQ(termlib::GETKEY(), std::string("\0\x2D", 2));
+  termlib::HOTKEYPOLL(lib);
+  EXPECT_EQ(termlib::GETKEY(lib), std::string("\0\x2D", 2));
 }
 
 TEST_F(Keys, AltCStartsAChatUnlessOneRuns) {
   start();
   scripted::altKey(46);
   scripted::key(27, false, scripted::now() + 5);  // the sysop ends the chat
-  termlib::HOTKEYPOLL();
+  termlib::HOTKEYPOLL(lib);
   EXPECT_TRUE(contains(scripted::sent(), setup.chatEntered));
   EXPECT_TRUE(contains(scripted::sent(), setup.chatEnded));
   EXPECT_FALSE(lib.chatRunning);
@@ -332,7 +332,7 @@ TEST_F(Keys, AltCStartsAChatUnlessOneRuns) {
   scripted::clearSent();
   lib.chatRunning = true;
   scripted::altKey(46);
-  termlib::HOTKEYPOLL();
+  termlib::HOTKEYPOLL(lib);
   EXPECT_EQ(scripted::sent(), "");
 }
 
@@ -340,9 +340,9 @@ TEST_F(Keys, HotKeysAreIgnoredWhileTheShellRuns) {
   start();
   lib.shellActive = true;
   scripted::altKey(45);
-  EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), -1);
+  EXPECT_EQ(exitCodeOf([&] { termlib::HOTKEYPOLL(lib); }), -1);
   lib.shellActive = false;
-  EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::HOTKEYPOLL(lib); }), 0);
 }
 
 TEST_F(Keys, ALongShellInsideAWaitEndsTheCallRightAfterIt) {
@@ -353,7 +353,7 @@ TEST_F(Keys, ALongShellInsideAWaitEndsTheCallRightAfterIt) {
     back = scripted::now();
   });
   scripted::altKey(36, scripted::now() + 5 * kUnit);
-  EXPECT_EQ(exitCodeOf([] { termlib::IDLEWAIT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::IDLEWAIT(lib); }), 0);
   EXPECT_EQ(scripted::shellRuns(), 1);
   EXPECT_LT(scripted::now(), back + 54 + 55 + 2 * kUnit);
   const std::string& sent = scripted::sent();

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/lineinput.h"
-#include "termlib/state.h"
-#include "started_library.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class LineInput : public StartedLibrary {
  protected:
   std::string read(int16_t& length, const std::string& prompt = "") {
     std::string result = "unchanged";
-    termlib::INPUTLINE(prompt, result, 13, 0, length);
+    termlib::INPUTLINE(lib, prompt, result, 13, 0, length);
     return result;
   }
 };
@@ -95,13 +95,13 @@ TEST_F(LineInput, ALineFeedAfterEnterDoesNotReachTheNextLine) {
 
 TEST_F(LineInput, DrawsTheFieldInItsColourAndRestoresTheColourOnEnter) {
   start();  // ANSI, light grey on black
-  ASSERT_EQ(termlib::lib.emulator.attribute(), 7);
+  ASSERT_EQ(lib.emulator.attribute(), 7);
   scripted::callerBytes("x\r");
   int16_t length = 1;
   EXPECT_EQ(read(length, "Colour: "), "x");
   EXPECT_EQ(scripted::sent(),
             "Colour: \x1b[1m\x1b[35m" + field(1) + "x" + "\x1b[0m\x1b[37m" + kCrLf);
-  EXPECT_EQ(termlib::lib.emulator.attribute(), 7);
+  EXPECT_EQ(lib.emulator.attribute(), 7);
 }
 
 TEST_F(LineInput, TheFieldCodeIsSentToAvatarCallersToo) {

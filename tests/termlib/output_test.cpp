@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted.h"
 #include "services/services.h"
 #include "started_library.h"
+#include "support/scripted.h"
 #include "termlib/emulator.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace {
 
 namespace scripted = services::scripted;
-termlib::Emulator& emu() { return termlib::lib.emulator; }
 
 const std::string E = "\x1b";
 
@@ -39,7 +38,7 @@ class Output : public testlib::StartedLibrary {
 };
 
 TEST_F(Output, SendTextReachesCallerAndScreenThenTicks) {
-  termlib::SENDTEXT(E + "[1;33mHi\x07");
+  termlib::SENDTEXT(lib, E + "[1;33mHi\x07");
   EXPECT_EQ(scripted::sent(), E + "[1;33mHi\x07");
   EXPECT_EQ(rowText(1), "Hi\x07") << "the bell byte shows as its glyph locally";
   EXPECT_EQ(scripted::attr(1, 1), 14);
@@ -50,7 +49,7 @@ TEST_F(Output, SendTextReachesCallerAndScreenThenTicks) {
 
 TEST_F(Output, EmptyTextStillPlacesTheCursorAndTicks) {
   services::placeCursor(10, 10);
-  termlib::SENDTEXT("");
+  termlib::SENDTEXT(lib, "");
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(services::cursorRow(), emu().row());
   EXPECT_EQ(services::cursorColumn(), emu().column());
@@ -65,9 +64,9 @@ TEST_F(Output, TheScreenIsShownWhenTheLibraryAsks) {
   EXPECT_EQ(services::cursorRow(), 3);
   EXPECT_EQ(services::cursorColumn(), 4);
   EXPECT_EQ(scripted::presents(), before) << "no drawing as a side effect of moving the cursor";
-  termlib::LOCALTEXT("ab");
+  termlib::LOCALTEXT(lib, "ab");
   EXPECT_EQ(scripted::presents(), before + 1);
-  termlib::placeLocalCursor(5, 6);
+  termlib::placeLocalCursor(lib, 5, 6);
   EXPECT_EQ(scripted::presents(), before + 2);
   EXPECT_EQ(services::cursorRow(), 5);
   EXPECT_EQ(emu().row(), 5);
@@ -76,7 +75,7 @@ TEST_F(Output, TheScreenIsShownWhenTheLibraryAsks) {
 }
 
 TEST_F(Output, SendLineIsOneText) {
-  termlib::SENDLINE("abc");
+  termlib::SENDLINE(lib, "abc");
   EXPECT_EQ(scripted::sent(), "abc\r\n");
   EXPECT_EQ(emu().row(), 2);
   EXPECT_EQ(emu().column(), 1);
@@ -84,7 +83,7 @@ TEST_F(Output, SendLineIsOneText) {
 }
 
 TEST_F(Output, SendDirectDoesNotTick) {
-  termlib::SENDDIRECT("direct");
+  termlib::SENDDIRECT(lib, "direct");
   EXPECT_EQ(scripted::sent(), "direct");
   EXPECT_EQ(rowText(1), "direct");
   EXPECT_EQ(timeField(), "########");
@@ -92,7 +91,7 @@ TEST_F(Output, SendDirectDoesNotTick) {
 
 TEST_F(Output, RemoteAndBellLeaveTheLocalScreenAlone) {
   termlib::SENDREMOTE("far away");
-  termlib::SENDBELL();
+  termlib::SENDBELL(lib);
   EXPECT_EQ(scripted::sent(), "far away\x07");
   EXPECT_EQ(rowText(1), "");
   EXPECT_EQ(emu().column(), 1);
@@ -100,26 +99,26 @@ TEST_F(Output, RemoteAndBellLeaveTheLocalScreenAlone) {
 }
 
 TEST_F(Output, LocalTextOnlyDraws) {
-  termlib::LOCALTEXT("sysop only");
+  termlib::LOCALTEXT(lib, "sysop only");
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(rowText(1), "sysop only");
   EXPECT_EQ(services::cursorColumn(), 11);
 }
 
 TEST_F(Output, NewLinesAndBackspacesRepeatTheirText) {
-  termlib::NEWLINES(3);
+  termlib::NEWLINES(lib, 3);
   EXPECT_EQ(scripted::sent(), "\r\n\r\n\r\n");
   EXPECT_EQ(emu().row(), 4);
   scripted::clearSent();
-  termlib::SENDTEXT("ab");
-  termlib::BACKSPACES(2);
+  termlib::SENDTEXT(lib, "ab");
+  termlib::BACKSPACES(lib, 2);
   EXPECT_EQ(scripted::sent(), "ab\b \b\b \b");
   EXPECT_EQ(rowText(4), "");
   EXPECT_EQ(emu().column(), 1);
   scripted::clearSent();
   for (int16_t n : {int16_t{0}, int16_t{-4}}) {
-    termlib::NEWLINES(n);
-    termlib::BACKSPACES(n);
+    termlib::NEWLINES(lib, n);
+    termlib::BACKSPACES(lib, n);
   }
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(emu().row(), 4);
@@ -127,7 +126,7 @@ TEST_F(Output, NewLinesAndBackspacesRepeatTheirText) {
 
 TEST_F(Output, ACallerGoneWhileTheDoorOnlySendsEndsTheCallThere) {
   scripted::dropCarrier();
-  EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("nobody hears"); }), 0);
+  EXPECT_EQ(testlib::exitCodeOf([&] { termlib::SENDTEXT(lib, "nobody hears"); }), 0);
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(rowText(1), "nobody hears") << "the sysop still sees the text";
   EXPECT_TRUE(testlib::contains(scripted::row(25), setup.returningToBbs));
@@ -139,7 +138,7 @@ TEST_F(Output, ACallerGoneWhileTheDoorOnlySendsEndsTheCallThere) {
 TEST_F(Output, ALineThatTakesNothingStillEndsAtTheTimeLimit) {
   scripted::lineTakesNothing();
   const int32_t begin = scripted::now();
-  EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("held back"); }), 0);
+  EXPECT_EQ(testlib::exitCodeOf([&] { termlib::SENDTEXT(lib, "held back"); }), 0);
   EXPECT_GE(scripted::now() - begin, 30 * 1092 - 18);
   EXPECT_LE(scripted::now() - begin, 30 * 1092 + 200);
   EXPECT_EQ(scripted::sent(), "");
@@ -149,13 +148,12 @@ TEST_F(Output, ALineThatTakesNothingStillEndsAtTheTimeLimit) {
 }
 
 TEST_F(Output, WhileTheLineTakesNothingTheStatusTickAndTheCarrierWatchRun) {
-  using termlib::lib;
-  termlib::GETKEY();  // the call is under way: the low-time warning is no longer held
-  lib.timeLimit = termlib::elapsedTicks() + 3 * 1092;  // the low-time warning after a minute
+  termlib::GETKEY(lib);  // the call is under way: the low-time warning is no longer held
+  lib.timeLimit = termlib::elapsedTicks(lib) + 3 * 1092;  // the low-time warning after a minute
   scripted::lineTakesNothing();
   const int32_t begin = scripted::now();
   scripted::dropCarrier(begin + 2 * 1092);
-  EXPECT_EQ(testlib::exitCodeOf([] { termlib::SENDTEXT("held back"); }), 0);
+  EXPECT_EQ(testlib::exitCodeOf([&] { termlib::SENDTEXT(lib, "held back"); }), 0);
   EXPECT_TRUE(lib.timeWarned) << "the status tick ran while waiting";
   EXPECT_TRUE(scripted::dtrChanges().empty()) << "a lost carrier, not a time-up";
   EXPECT_LE(scripted::now() - begin, 2 * 1092 + 36);
@@ -170,8 +168,8 @@ class LocalOutput : public Output {
 };
 
 TEST_F(LocalOutput, NothingGoesToALine) {
-  termlib::SENDTEXT("local");
-  termlib::SENDBELL();
+  termlib::SENDTEXT(lib, "local");
+  termlib::SENDBELL(lib);
   EXPECT_EQ(scripted::sent(), "");
   EXPECT_EQ(rowText(1), "local");
 }

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "services/services.h"
+#include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/shell.h"
-#include "termlib/state.h"
-#include "started_library.h"
 
 namespace {
 
 using namespace testlib;
 namespace scripted = services::scripted;
-using termlib::lib;
 
 class Shell : public StartedLibrary {
  protected:
@@ -33,7 +32,7 @@ TEST_F(Shell, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
     scripted::callerBytes("x");  // the caller types while the sysop is away
   });
   scripted::altKey(36);
-  termlib::HOTKEYPOLL();
+  termlib::HOTKEYPOLL(lib);
 
   EXPECT_EQ(scripted::shellRuns(), 1);
   EXPECT_TRUE(flagged);
@@ -44,7 +43,7 @@ TEST_F(Shell, ShellTellsTheCallerAndRedrawsTheStatusLineAfter) {
                                   setup.shellReturned + kCrLf + kCrLf);
   EXPECT_FALSE(lib.shellActive);
   EXPECT_TRUE(contains(scripted::row(25), "Jane Doe"));
-  EXPECT_EQ(termlib::GETKEY(), "x");
+  EXPECT_EQ(termlib::GETKEY(lib), "x");
 }
 
 // The shell is told when the call must end (a lent terminal's shell is then
@@ -72,7 +71,7 @@ TEST_F(Shell, AHangUpOrTheTimeUsedUpDuringTheShellEndsTheCall) {
       after = scripted::shellCallEnds();
     });
     scripted::altKey(36);
-    EXPECT_EQ(exitCodeOf([] { termlib::HOTKEYPOLL(); }), 0);
+    EXPECT_EQ(exitCodeOf([&] { termlib::HOTKEYPOLL(lib); }), 0);
     EXPECT_FALSE(before);
     EXPECT_TRUE(after);
     EXPECT_FALSE(contains(scripted::sent(), setup.shellReturned));
@@ -84,7 +83,7 @@ TEST_F(Shell, AHangUpOrTheTimeUsedUpDuringTheShellEndsTheCall) {
 
 TEST_F(Shell, NoShellWithoutASysopTerminal) {
   scripted::setSysopTerminal(false);
-  termlib::sysopShell();
+  termlib::sysopShell(lib);
   EXPECT_EQ(scripted::shellRuns(), 0);
   EXPECT_EQ(scripted::sent(), "");
 }

@@ -25,14 +25,14 @@ TEST_F(Shutdown, ExitResetsTheCallersColoursUnlessPlainText) {
     scripted::install();
     setup.emulation = c.emulation;
     start();
-    EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
+    EXPECT_EQ(exitCodeOf([&] { termlib::DOOREXIT(lib); }), 0);
     EXPECT_EQ(scripted::sent(), c.reset ? kReset : "");
   }
 }
 
 TEST_F(Shutdown, ExitWithACallerShowsTheNoticeAndReleasesTheLine) {
   start();
-  EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::DOOREXIT(lib); }), 0);
   EXPECT_EQ(scripted::row(25),
             std::string(28, ' ') + setup.returningToBbs + std::string(31, ' '));
   EXPECT_FALSE(scripted::lineOpen());
@@ -42,7 +42,7 @@ TEST_F(Shutdown, ExitWithACallerShowsTheNoticeAndReleasesTheLine) {
 TEST_F(Shutdown, HangUpHoldsDtrLowForKitParameterOneTicks) {
   start();
   const int32_t before = scripted::now();
-  termlib::HANGUP();
+  termlib::HANGUP(lib);
   EXPECT_EQ(scripted::dtrChanges(), (std::vector<bool>{false, true}));
   EXPECT_EQ(scripted::now() - before, 55);
   EXPECT_TRUE(scripted::lineOpen());
@@ -52,7 +52,7 @@ TEST_F(Shutdown, HangUpHoldsDtrLowForKitParameterOneTicks) {
 TEST_F(Shutdown, LostCarrierShowsItsNoticePausesAndExits) {
   start();
   const int32_t before = scripted::now();
-  EXPECT_EQ(exitCodeOf([] { termlib::LOSTCARRIER(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::LOSTCARRIER(lib); }), 0);
   EXPECT_EQ(scripted::now() - before, 18);
   EXPECT_TRUE(scripted::dtrChanges().empty());
   EXPECT_FALSE(scripted::lineOpen());

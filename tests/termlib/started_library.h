@@ -15,8 +15,8 @@
 #include "support/search.h"
 #include "termlib/callsetup.h"
 #include "termlib/emulator.h"
+#include "termlib/library.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 
 namespace testlib {
 
@@ -54,14 +54,17 @@ using testsupport::countOf;
 class StartedLibrary : public testing::Test {
  protected:
   termlib::CallSetup setup = doorSetup();
+  termlib::Library lib;  // the test's own library
+
+  termlib::Emulator& emu() { return lib.emulator; }
 
   void SetUp() override { services::scripted::install(); }
 
   // Starts the library with the set-up as the test left it; what start-up
   // sent to the caller is cleared.
   void start() {
-    termlib::resetLibrary();
-    termlib::DOORSTART(setup);
+    lib = termlib::Library{};
+    termlib::DOORSTART(lib, setup);
     services::scripted::clearSent();
   }
   void startLocal() {

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "services/services.h"
+#include "started_library.h"
 #include "support/scripted.h"
+#include "termlib/library.h"
 #include "termlib/propername.h"
 #include "termlib/shutdown.h"
 #include "termlib/startup.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
-#include "started_library.h"
 
 namespace {
 
 using namespace testlib;
 namespace scripted = services::scripted;
-using termlib::lib;
 
 class Startup : public StartedLibrary {};
 
@@ -29,8 +28,8 @@ TEST_F(Startup, ACallerOnAPortHasTheLineOpened) {
 }
 
 TEST_F(Startup, FirstScreenIsClearedForTheCallerAndTheStatusLineDrawn) {
-  termlib::resetLibrary();
-  termlib::DOORSTART(setup);
+  lib = termlib::Library{};
+  termlib::DOORSTART(lib, setup);
   EXPECT_TRUE(contains(scripted::sent(), "\x1b[0m\x1b[2J"));
   EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe");
   EXPECT_EQ(scripted::row(25).substr(41, 5), "38400");
@@ -43,11 +42,11 @@ TEST_F(Startup, PortZeroIsLocalMode) {
   EXPECT_FALSE(scripted::lineOpen());
   EXPECT_EQ(scripted::row(25).substr(41, 10), "Local Mode");
 
-  termlib::HANGUP();  // only the notice
+  termlib::HANGUP(lib);  // only the notice
   EXPECT_TRUE(scripted::dtrChanges().empty());
   EXPECT_TRUE(contains(scripted::row(25), setup.hangingUp));
 
-  EXPECT_EQ(exitCodeOf([] { termlib::DOOREXIT(); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { termlib::DOOREXIT(lib); }), 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(scripted::row(r), std::string(80, ' ')) << r;
   EXPECT_EQ(services::cursorRow(), 1);
   EXPECT_EQ(services::cursorColumn(), 1);
@@ -82,9 +81,9 @@ TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
     SCOPED_TRACE(c.minutes);
     scripted::install();
     setup.minutes = c.minutes;
-    termlib::resetLibrary();
+    lib = termlib::Library{};
     lib.setup = setup;
-    termlib::STARTCLOCK();
+    termlib::STARTCLOCK(lib);
     EXPECT_EQ(lib.timeLimit, c.ticks);
     EXPECT_EQ(lib.callStartTick, scripted::now());
   }

@@ -5,19 +5,18 @@
 #include <cmath>
 #include <string>
 
-#include "support/scripted.h"
 #include "services/services.h"
 #include "started_library.h"
+#include "support/scripted.h"
 #include "termlib/codes.h"
 #include "termlib/keys.h"
+#include "termlib/library.h"
 #include "termlib/output.h"
-#include "termlib/state.h"
 #include "termlib/status.h"
 
 namespace {
 
 namespace scripted = services::scripted;
-using termlib::lib;
 using testlib::exitCodeOf;
 
 constexpr int32_t kMinute = 1'092;
@@ -30,14 +29,14 @@ class Status : public testlib::StartedLibrary {
   void SetUp() override {
     StartedLibrary::SetUp();
     start();
-    termlib::GETKEY();  // the call is under way: the door has asked for its first key
+    termlib::GETKEY(lib);  // the call is under way: the door has asked for its first key
   }
   static std::string timeField() { return scripted::row(25).substr(71, 8); }
   // The limit moved so that this many ticks are left from now.
-  static void leaveTicks(int32_t ticks) { lib.timeLimit = termlib::elapsedTicks() + ticks; }
-  static int32_t ticksLeft() { return lib.timeLimit - termlib::elapsedTicks(); }
-  static int tick() {
-    return exitCodeOf([] { termlib::STATUSUPDATE(0); });
+  void leaveTicks(int32_t ticks) { lib.timeLimit = termlib::elapsedTicks(lib) + ticks; }
+  int32_t ticksLeft() { return lib.timeLimit - termlib::elapsedTicks(lib); }
+  int tick() {
+    return exitCodeOf([&] { termlib::STATUSUPDATE(lib, 0); });
   }
 };
 
@@ -75,7 +74,7 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
   scripted::clearSent();
   scripted::advance(100);
   EXPECT_EQ(tick(), -1);
-  termlib::SETTIMELEFT(30);
+  termlib::SETTIMELEFT(lib, 30);
   leaveTicks(100);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(scripted::sent(), "") << "never a second warning, even after time was given back";
@@ -85,19 +84,19 @@ TEST_F(Status, WarningComesOnceBelowTheThreshold) {
 // given there before the caller could read it.
 TEST_F(Status, AWarningDueAtStartUpWaitsForTheFirstKeyReadAndComesOnce) {
   setup.minutes = 1;  // a one-minute call
-  termlib::resetLibrary();
-  termlib::DOORSTART(setup);
-  termlib::CLEARSCREEN();
-  termlib::SENDTEXT("the wall");
+  lib = termlib::Library{};
+  termlib::DOORSTART(lib, setup);
+  termlib::CLEARSCREEN(lib);
+  termlib::SENDTEXT(lib, "the wall");
   EXPECT_EQ(testlib::countOf(scripted::sent(), kWarning), 0) << "held while the screens are drawn";
   EXPECT_TRUE(scripted::sent().find('\x07') == std::string::npos) << "and so is its bell";
-  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(termlib::GETKEY(lib), "");
   const std::string sent = scripted::sent();
   ASSERT_GE(sent.size(), kWarning.size() + 5);
   EXPECT_EQ(sent.substr(sent.size() - kWarning.size() - 5), "\x07\r\n" + kWarning + "\r\n")
       << "after the wall";
   EXPECT_EQ(tick(), -1);
-  EXPECT_EQ(termlib::GETKEY(), "");
+  EXPECT_EQ(termlib::GETKEY(lib), "");
   EXPECT_EQ(testlib::countOf(scripted::sent(), kWarning), 1);
 }
 
@@ -144,7 +143,7 @@ TEST_F(Status, AStepOfTheWallClockLeavesTheTimeLeftUnchanged) {
     scripted::setLocalTime(services::DateTime{2026, 12, 23, hour, 5, 0, 0});
     EXPECT_EQ(tick(), -1);
     EXPECT_EQ(timeField(), " 25 min.") << "wall clock at " << hour;
-    EXPECT_EQ(termlib::MINUTESLEFT(), 25);
+    EXPECT_EQ(termlib::MINUTESLEFT(lib), 25);
   }
   scripted::advance(kMinute);
   EXPECT_EQ(tick(), -1);
@@ -154,19 +153,19 @@ TEST_F(Status, AStepOfTheWallClockLeavesTheTimeLeftUnchanged) {
 TEST_F(Status, ElapsedTicksCountADayOf1573032Ticks) {
   scripted::setTicks(100);
   lib.callStartTick = 1'573'000;
-  EXPECT_EQ(termlib::elapsedTicks(), 132);
+  EXPECT_EQ(termlib::elapsedTicks(lib), 132);
 }
 
 TEST_F(Status, PauseChatResumeLeavesTheMinutes) {
   scripted::advance(10 * kMinute);
-  EXPECT_EQ(exitCodeOf([] { termlib::PAUSECLOCK(); }), -1);
+  EXPECT_EQ(exitCodeOf([&] { termlib::PAUSECLOCK(lib); }), -1);
   EXPECT_EQ(lib.savedMinutes, 20);
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(timeField(), " Paused ");
   scripted::advance(5 * kMinute);  // the chat
   EXPECT_EQ(tick(), -1);
   EXPECT_EQ(timeField(), " Paused ");
-  termlib::RESUMECLOCK();
+  termlib::RESUMECLOCK(lib);
   EXPECT_EQ(ticksLeft(), 20 * kMinute);
   EXPECT_FALSE(lib.clockPaused);
   EXPECT_EQ(tick(), -1);
@@ -176,27 +175,27 @@ TEST_F(Status, PauseChatResumeLeavesTheMinutes) {
 TEST_F(Status, ResumeGivesBackExactlyTheSavedMinutes) {
   lib.savedMinutes = 45;
   lib.clockPaused = true;
-  termlib::RESUMECLOCK();
+  termlib::RESUMECLOCK(lib);
   EXPECT_EQ(ticksLeft(), 45 * kMinute);
 }
 
 TEST_F(Status, TheLimitIsTestedWhilePaused) {
-  termlib::PAUSECLOCK();
+  termlib::PAUSECLOCK(lib);
   scripted::advance(31 * kMinute);
   EXPECT_EQ(tick(), 0);
 }
 
 TEST_F(Status, MinutesLeftCountsFromTheDropFileLimit) {
   scripted::advance(3 * kMinute + 500);
-  EXPECT_EQ(termlib::MINUTESLEFT(), 27);
-  termlib::SETTIMELEFT(5);  // the current limit does not matter to it
-  EXPECT_EQ(termlib::MINUTESLEFT(), 27);
+  EXPECT_EQ(termlib::MINUTESLEFT(lib), 27);
+  termlib::SETTIMELEFT(lib, 5);  // the current limit does not matter to it
+  EXPECT_EQ(termlib::MINUTESLEFT(lib), 27);
 }
 
 TEST_F(Status, RedrawLaysOutTheStatusRows) {
   services::VIDEOWRITE(std::string(80, 'x'), 24, 1, 0x07);
   services::VIDEOWRITE(std::string(80, 'x'), 23, 1, 0x07);
-  termlib::STATUSUPDATE(1);
+  termlib::STATUSUPDATE(lib, 1);
   EXPECT_EQ(scripted::row(24), std::string(32, ' ') + "Quillboard v1.0" + std::string(33, ' '));
   const std::string bottom = scripted::row(25);
   EXPECT_EQ(bottom.substr(0, 10), " Jane Doe ");
@@ -213,7 +212,7 @@ TEST_F(Status, WithATwentyFourRowWindowThereIsNoBanner) {
   setup.windowRows = 24;
   start();
   services::VIDEOWRITE(std::string(80, 'x'), 24, 1, 0x07);
-  termlib::STATUSUPDATE(1);
+  termlib::STATUSUPDATE(lib, 1);
   EXPECT_EQ(scripted::row(24), std::string(80, 'x'));
   EXPECT_EQ(scripted::row(25).substr(1, 8), "Jane Doe");
 }
@@ -221,8 +220,8 @@ TEST_F(Status, WithATwentyFourRowWindowThereIsNoBanner) {
 TEST_F(Status, RedrawDrawsNothingWithTheStatusLineOff) {
   lib.statusLineOn = false;
   services::VIDEOWRITE(std::string(80, 'x'), 25, 1, 0x07);
-  termlib::STATUSUPDATE(1);
-  termlib::CLEARSTATUS();
+  termlib::STATUSUPDATE(lib, 1);
+  termlib::CLEARSTATUS(lib);
   EXPECT_EQ(scripted::row(25), std::string(80, 'x'));
 }
 
@@ -235,7 +234,7 @@ class LocalStatus : public Status {
 };
 
 TEST_F(LocalStatus, ConnectionFieldSaysLocalMode) {
-  termlib::STATUSUPDATE(1);
+  termlib::STATUSUPDATE(lib, 1);
   EXPECT_EQ(scripted::row(25).substr(1, 10), "Local User");
   EXPECT_EQ(scripted::row(25).substr(41, 10), "Local Mode");
 }
@@ -248,7 +247,7 @@ TEST_F(Status, NoticesAreCentredOnTheLastRow) {
   } cases[] = {{14, 33}, {78, 1}, {79, 1}, {80, 1}, {120, 1}};
   for (const Case& c : cases) {
     const std::string notice(c.length, 'n');
-    termlib::STATUSNOTICE(notice);
+    termlib::STATUSNOTICE(lib, notice);
     const std::string row = scripted::row(25);
     EXPECT_EQ(row.find('n'), static_cast<size_t>(c.column - 1)) << c.length;
     EXPECT_EQ(static_cast<size_t>(std::count(row.begin(), row.end(), 'n')), std::min<size_t>(c.length, 80))

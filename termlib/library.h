@@ -1,5 +1,7 @@
-// The door terminal library's program-wide state: its copy of the call set-up
-// and what start-up decided (window, status line, clock).
+// The door terminal library: its copy of the call set-up, what start-up
+// decided (window, status line, clock) and the local screen's emulator. The
+// program holds one for its call and hands it to every operation (SENDTEXT,
+// GETKEY, ...), each of which takes it first.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -53,10 +55,5 @@ struct Library {
   std::string ansiReset, ansiBold;
   std::array<std::string, 8> ansiForeground{}, ansiBackground{};
 };
-
-extern Library lib;
-
-// A fresh library, as before DOORSTART (tests).
-void resetLibrary();
 
 }  // namespace termlib
