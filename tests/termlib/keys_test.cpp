@@ -199,7 +199,7 @@ TEST_F(Keys, ExitHotKeysEndTheCallOnlyWhenAllowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted::install();
-    setup = doorSetup();
+    setup = testSetup();
     if (c.allowed) setup.*c.allowed = c.value;
     start();
     scripted::altKey(c.scan);

@@ -4,7 +4,6 @@
 #include "started_library.h"
 #include "support/scripted.h"
 #include "termlib/library.h"
-#include "termlib/propername.h"
 #include "termlib/shutdown.h"
 #include "termlib/startup.h"
 #include "termlib/status.h"
@@ -86,24 +85,6 @@ TEST_F(Startup, TimeLimitIsTheMinutesInTicksLessOneSecond) {
     termlib::STARTCLOCK(lib);
     EXPECT_EQ(lib.timeLimit, c.ticks);
     EXPECT_EQ(lib.callStartTick, scripted::now());
-  }
-}
-
-TEST(ProperName, CapitalisesEveryPartOfAName) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"o'neil-smith jr.", "O'Neil-Smith Jr."},
-      {"JOHN SMITH", "John Smith"},
-      {"sam's", "Sam'S"},
-      {"", ""},
-      {"x.", "X."},
-  };
-  for (const auto& c : cases) {
-    std::string name = c.in;
-    EXPECT_EQ(termlib::PROPERNAME(name), c.out);
-    EXPECT_EQ(name, c.out);
   }
 }
 

@@ -20,6 +20,7 @@ TEST(ProperName, CapitalisesEachWordAfterBlankApostropheHyphenAndStop) {
       {"x", "X"},
       {"ann  lee", "Ann  Lee"},              // two blanks: the second is "upper-cased", unchanged
       {"trailing-", "Trailing-"},            // nothing after the last separator
+      {"x.", "X."},
       {"\x84ke \x8e", "\x84ke \x8e"},        // only a-z and A-Z change case
       {"1st place", "1st Place"},
   };
