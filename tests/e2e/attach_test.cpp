@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cputicks.h"
 #include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/pty.h"
@@ -31,6 +32,7 @@ using testpty::Process;
 using testpty::VtScreen;
 using testsupport::attachSysop;
 using testsupport::callerSaw;
+using testsupport::cpuTicks;
 using testsupport::declineAndLeave;
 using testsupport::kAddQuestion;
 using testsupport::kColourQuestion;
@@ -88,22 +90,6 @@ std::string doorSysWithMinutes(const std::string& minutes) {
   size_t at = 0;
   for (int line = 1; line < 19; ++line) at = text.find("\r\n", at) + 2;
   return text.replace(at, text.find("\r\n", at) - at, minutes);
-}
-
-// The processor time a process has used, in clock ticks (user and system).
-long cpuTicks(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t name = stat.rfind(')');
-  if (name == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(name + 2));
-  std::string field;
-  long user = 0, system = 0;
-  // After the name: state is field 3, utime field 14, stime field 15.
-  for (int i = 3; i <= 13 && fields >> field; ++i) {
-  }
-  fields >> user >> system;
-  return user + system;
 }
 
 class Attach : public testing::Test {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/recordfile.h"
+#include "support/cputicks.h"
 #include "support/doorcall.h"
 #include "support/doorsys.h"
 #include "support/lockholder.h"
@@ -39,6 +40,7 @@ using testpty::Options;
 using testpty::Process;
 using testpty::VtScreen;
 using testsupport::attachSysop;
+using testsupport::cpuTicks;
 using testsupport::declineAndLeave;
 using testsupport::kAddQuestion;
 using testsupport::kColourQuestion;
@@ -66,21 +68,6 @@ int descriptorsOf(pid_t pid) {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
   return n;
-}
-
-// The processor time a process has used, in clock ticks (user and system).
-long cpuTicks(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t name = stat.rfind(')');
-  if (name == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(name + 2));
-  std::string field;
-  for (int i = 3; i <= 13 && fields >> field; ++i) {
-  }
-  long user = 0, system = 0;
-  fields >> user >> system;
-  return user + system;
 }
 
 sockaddr_un addressOf(const std::string& path) {

@@ -488,6 +488,23 @@ std::string missingPictures(const std::filesystem::path& art) {
   return {};
 }
 
+struct Picture {
+  std::string file;   // its name in the folder
+  std::string bytes;
+};
+
+// Every file of the picture folder.
+std::vector<Picture> picturesIn(const std::filesystem::path& art) {
+  std::vector<Picture> all;
+  for (const auto& entry : std::filesystem::directory_iterator(art)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    all.push_back({entry.path().filename().string(),
+                   std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
+  }
+  return all;
+}
+
 // Every file of the picture folder, byte by byte, in the door's window
 // with AVATAR on and off and in a short window: after each byte the cursor is
 // inside the window with its cell offset, and the status rows never change.
@@ -499,13 +516,10 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
     int16_t rows;
     bool avatar;
   } scenes[] = {{23, true}, {23, false}, {9, true}};
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(art)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<Picture> all = picturesIn(art);
+  for (const auto& [file, picture] : all) {
     for (const Scene& scene : scenes) {
-      const std::string name = entry.path().filename().string() + " in " +
+      const std::string name = file + " in " +
                                std::to_string(scene.rows) + " rows, AVATAR " +
                                (scene.avatar ? "on" : "off");
       startEmulator(scene.rows, scene.avatar);
@@ -524,9 +538,8 @@ TEST(Emulator, EveryPictureStaysInsideTheWindow) {
       expectStatusRowsMarked(name, scene.rows);
       expectCursorInWindow(name, scene.rows);
     }
-    ++pictures;
   }
-  EXPECT_GT(pictures, 0);
+  EXPECT_FALSE(all.empty());
 }
 
 // The door feeds whole texts (emulateText), repeat patterns feed bytes
@@ -537,13 +550,10 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
   namespace fs = std::filesystem;
   const fs::path art = QUILL_ART_DIR;
   if (const std::string why = missingPictures(art); !why.empty()) GTEST_SKIP() << why;
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(art)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<Picture> all = picturesIn(art);
+  for (const auto& [file, picture] : all) {
     for (const bool avatar : {true, false}) {
-      SCOPED_TRACE(entry.path().filename().string() + (avatar ? ", AVATAR on" : ", AVATAR off"));
+      SCOPED_TRACE(file + (avatar ? ", AVATAR on" : ", AVATAR off"));
       startEmulator(23, avatar);
       feed(picture);
       const std::string byBytes(reinterpret_cast<const char*>(services::videoMemory()),
@@ -563,9 +573,8 @@ TEST(Emulator, EveryPictureDrawsTheSameFedAsTexts) {
       EXPECT_EQ(emu().attribute(), afterBytes.attribute());
       EXPECT_EQ(emu().parserState(), afterBytes.parserState());
     }
-    ++pictures;
   }
-  EXPECT_GT(pictures, 0);
+  EXPECT_FALSE(all.empty());
 }
 
 // Every picture, cut into texts as the door sends them: the copy for a UTF-8
@@ -578,12 +587,9 @@ TEST(Emulator, EveryPictureDrawsTheSameWithItsUtf8Copy) {
   using termlib::EmulatorState;
   const fs::path art = QUILL_ART_DIR;
   if (const std::string why = missingPictures(art); !why.empty()) GTEST_SKIP() << why;
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(art)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().filename().string());
+  const std::vector<Picture> all = picturesIn(art);
+  for (const auto& [file, picture] : all) {
+    SCOPED_TRACE(file);
     startEmulator();
     feed(picture);
     const std::string byBytes(reinterpret_cast<const char*>(services::videoMemory()), services::kVideoBytes);
@@ -610,9 +616,8 @@ TEST(Emulator, EveryPictureDrawsTheSameWithItsUtf8Copy) {
       if ((!drawn && !passed) || (b >= 0x80 && read && !drawn)) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
-    ++pictures;
   }
-  EXPECT_GT(pictures, 0);
+  EXPECT_FALSE(all.empty());
 }
 
 }  // namespace
