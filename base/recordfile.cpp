@@ -169,10 +169,14 @@ void lockRecordFile(int fd, short type, const char* path, LockWait& wait) {
 }
 
 FileError readChecked(int fd, std::size_t bytes, const char* path, std::string& image) {
-  image.assign(bytes, '\0');
+  // The room grows with what the file holds, so a short file costs its own
+  // size in memory, not the bound's.
+  constexpr std::size_t kFirstRoom = 4096;
+  image.clear();
   std::size_t got = 0;
   while (got < bytes) {
-    const ssize_t r = ::pread(fd, image.data() + got, bytes - got, static_cast<off_t>(got));
+    if (got == image.size()) image.resize(std::min(bytes, std::max(kFirstRoom, 2 * got)));
+    const ssize_t r = ::pread(fd, image.data() + got, image.size() - got, static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       image.clear();

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <sstream>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/fatal.h"
@@ -22,13 +22,28 @@ std::string trimmed(const std::string& s) {
 
 bool sameLetters(const std::string& a, const char* upper) { return base::upperCased(a) == upper; }
 
+// The words of a text, split at blanks and line controls (those of the C
+// locale's isspace). Plain string work: a string stream would set up the
+// C++ locale, which is most of the libraries' start-up cost.
+std::vector<std::string> wordsOf(const std::string& text) {
+  constexpr const char* kBlanks = " \t\n\v\f\r";
+  std::vector<std::string> words;
+  for (size_t start = text.find_first_not_of(kBlanks); start != std::string::npos;) {
+    const size_t end = text.find_first_of(kBlanks, start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? end : text.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
 // Calls line(name, value) for every line of the form NAME=value, both trimmed.
 template <typename Line>
 void eachSetting(const std::string& settings, Line line) {
-  std::istringstream lines(settings);
-  std::string text;
-  while (std::getline(lines, text)) {
-    text = trimmed(text);
+  for (size_t start = 0; start < settings.size();) {
+    size_t end = settings.find('\n', start);
+    if (end == std::string::npos) end = settings.size();
+    std::string text = trimmed(settings.substr(start, end - start));
+    start = end + 1;
     if (text.empty() || text[0] == '#') continue;
     const size_t eq = text.find('=');
     if (eq == std::string::npos) continue;
@@ -80,11 +95,12 @@ PortMapping findPort(const std::string& settings, int port) {
     if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return;
     if (std::stoi(digits) != port) return;
 
-    std::istringstream words(value);
+    const std::vector<std::string> words = wordsOf(value);
+    if (words.empty()) return;
     PortMapping m;
-    if (!(words >> m.device)) return;
-    std::string option;
-    while (words >> option) {
+    m.device = words[0];
+    for (size_t i = 1; i < words.size(); ++i) {
+      const std::string& option = words[i];
       if (sameLetters(option, "IGNORE-CARRIER")) {
         m.ignoreCarrier = true;
       } else if (option.size() > 6 && sameLetters(option.substr(0, 6), "SPEED=")) {
