@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "base/cp437.h"
 #include "base/fatal.h"
@@ -147,14 +149,14 @@ class LinuxMachine final : public Machine {
   void lineOpen(int port, const LineSettings& settings) override {
     // A line the drop file handed over says where the caller is; else the port.
     if (state.handed)
-      openHanded(state.line, *state.handed, settings, lookUpSocketTelnet());
-    else if (const PortMapping mapping = lookUpPort(port); !mapping.device.empty())
+      openHanded(state.line, *state.handed, settings, findSocketTelnet(ports()));
+    else if (const PortMapping mapping = findPort(ports(), port); !mapping.device.empty())
       state.line.openDevice(mapping, settings);
     else
       state.line.openStreams(STDIN_FILENO, STDOUT_FILENO);
     // A relay between standard output and the caller's telnet that passes a
     // 255 as it is: the door escapes it, as it would on a telnet socket.
-    if (state.line.onStandardOutput() && lookUpStdioRelay() == StdioRelay::telnet) state.line.doubleIac = true;
+    if (state.line.onStandardOutput() && findStdioRelay(ports()) == StdioRelay::telnet) state.line.doubleIac = true;
     // A caller gone before the door started is seen now, by the start-up's
     // carrier check: what arrived (telnet and line ends taken out) waits in the ring.
     state.line.pump();
@@ -200,7 +202,7 @@ class LinuxMachine final : public Machine {
     if (!on) finishOutput();  // a hang-up: what was sent goes out first
     state.line.dtr(on);
   }
-  Charset lineCharset() override { return lookUpCharset(); }
+  Charset lineCharset() override { return findCharset(ports()); }
 
   int16_t keyRead() override {
     if (!keyWaiting()) return 0;
@@ -264,6 +266,16 @@ class LinuxMachine final : public Machine {
     return path.empty() ? "" : startAfterSave(path, line);
   }
   [[noreturn]] void exitProgram(int code) override { endProgram(code); }
+
+ private:
+  // quilbord.ports as first read: the line and the caller's character set
+  // come from one reading of the file (the after-save command is looked up
+  // afresh at each save).
+  const std::string& ports() {
+    if (!ports_) ports_ = readPortsSettings();
+    return *ports_;
+  }
+  std::optional<std::string> ports_;
 };
 
 LinuxMachine machine;

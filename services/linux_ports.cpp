@@ -72,7 +72,9 @@ Value lastWord(const std::string& settings, const char* name, const Word<Value> 
   return found;
 }
 
-std::string readSettingsFile() {
+}  // namespace
+
+std::string readPortsSettings() {
   const int fd = base::openFile(kPortsFile, O_RDONLY);
   if (fd < 0) {
     if (errno == ENOENT) return "";
@@ -84,8 +86,6 @@ std::string readSettingsFile() {
   file.close(kPortsFile);
   return text;
 }
-
-}  // namespace
 
 PortMapping findPort(const std::string& settings, int port) {
   PortMapping found;
@@ -138,14 +138,6 @@ Charset findCharset(const std::string& settings) {
   return lastWord(settings, "CHARSET", kWords, Charset::automatic);
 }
 
-PortMapping lookUpPort(int port) { return findPort(readSettingsFile(), port); }
-
-SocketTelnet lookUpSocketTelnet() { return findSocketTelnet(readSettingsFile()); }
-
-StdioRelay lookUpStdioRelay() { return findStdioRelay(readSettingsFile()); }
-
-std::string lookUpAfterSave() { return findAfterSave(readSettingsFile()); }
-
-Charset lookUpCharset() { return findCharset(readSettingsFile()); }
+std::string lookUpAfterSave() { return findAfterSave(readPortsSettings()); }
 
 }  // namespace services::linuxmachine

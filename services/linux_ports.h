@@ -59,10 +59,7 @@ Charset findCharset(const std::string& settings);
 
 // Read the settings file of the current directory; a missing file says
 // nothing. A file that exists but cannot be read is a fatal error.
-PortMapping lookUpPort(int port);
-SocketTelnet lookUpSocketTelnet();
-StdioRelay lookUpStdioRelay();
+std::string readPortsSettings();  // the file's text, for the find* above
 std::string lookUpAfterSave();
-Charset lookUpCharset();
 
 }  // namespace services::linuxmachine

@@ -3,7 +3,7 @@
 // direct write.
 #include "termlib/status.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "services/services.h"
 #include "termlib/library.h"
@@ -34,8 +34,11 @@ std::string minutesField(Library& lib, int32_t secondsLeft) {
   return field;
 }
 
+// Ticks to seconds at 18.2 ticks a second, rounded half away from zero; in
+// whole numbers, so the door needs no maths library (one less to load at start).
 int32_t secondsLeftNow(Library& lib) {
-  return static_cast<int32_t>(std::lround(static_cast<double>(lib.timeLimit - elapsedTicks(lib)) * 10.0 / 182.0));
+  const int64_t tenths = (static_cast<int64_t>(lib.timeLimit) - elapsedTicks(lib)) * 10;
+  return static_cast<int32_t>(tenths >= 0 ? (tenths + 91) / 182 : -((-tenths + 91) / 182));
 }
 
 void tick(Library& lib) {
