@@ -10,17 +10,6 @@
 
 namespace base {
 
-namespace {
-
-[[noreturn]] void reportToStderr(const std::string& text) {
-  std::fprintf(stderr, "\r\nQuillboard: fatal error: %s\r\n", text.c_str());
-  std::exit(1);
-}
-
-FatalHandler handler = nullptr;
-
-}  // namespace
-
 std::string errorText(int err) {
   switch (err) {
     case ENOENT: return "File not found";
@@ -64,10 +53,9 @@ std::string fileErrorText(int err, const std::string& path) {
   return errorText(err);
 }
 
-FatalHandler setFatalHandler(FatalHandler h) {
-  const FatalHandler old = handler;
-  handler = h;
-  return old;
+void reportToStderr(const std::string& report) {
+  std::fprintf(stderr, "\r\nQuillboard: fatal error: %s\r\n", report.c_str());
+  std::exit(1);
 }
 
 std::string fatalText(const std::string& text, const std::string& file) {
@@ -76,11 +64,7 @@ std::string fatalText(const std::string& text, const std::string& file) {
   return file.empty() ? text : text + " (" + visibleText(file) + ")";
 }
 
-void fatalError(const std::string& text, const std::string& file) {
-  const std::string report = fatalText(text, file);
-  if (handler) handler(report);
-  reportToStderr(report);  // a handler that returned does not keep the program alive
-}
+void fatalError(const std::string& text, const std::string& file) { throw FatalReport{fatalText(text, file)}; }
 
 void fatalError(const FileError& error) { fatalError(error.text, error.file); }
 

@@ -1,5 +1,5 @@
 // The one end that is not exit code 0: a failed file operation or a damaged
-// record. Each program decides once how the report is shown.
+// record. Each program decides once, in its main, how the report is shown.
 #pragma once
 #include <string>
 
@@ -17,7 +17,14 @@ std::string fileErrorText(int err, const std::string& path);
 // as '?'.
 std::string fatalText(const std::string& text, const std::string& file);
 
-// Reports fatalText(text, file) and ends the program with a non-zero exit code.
+// A failed file operation or a damaged record on its way out: fatalError
+// throws it, and each program's main decides once how it is shown (a log
+// entry, the sysop's terminal restored first) and ends with a non-zero code.
+struct FatalReport {
+  std::string text;  // the whole report, as fatalText gives it
+};
+
+// Throws FatalReport{fatalText(text, file)}.
 [[noreturn]] void fatalError(const std::string& text, const std::string& file);
 
 // A failed file operation as its report names it, for code that must not end
@@ -37,11 +44,8 @@ constexpr char kNoLockingText[] = "File system does not support locking";
 // The text when another process holds a record lock past the wait for it.
 constexpr char kLockHeldText[] = "File locked by another process";
 
-// The handler gets the whole report; it restores the terminal, shows the
-// report and exits, and must not return. The default writes the report to
-// standard error and exits with 1. Returns the handler it replaces, so a
-// program can add to the report (a log entry) and pass it on.
-using FatalHandler = void (*)(const std::string& report);
-FatalHandler setFatalHandler(FatalHandler handler);
+// How a program with no terminal of its own shows a report: on standard
+// error, then exit code 1.
+[[noreturn]] void reportToStderr(const std::string& report);
 
 }  // namespace base

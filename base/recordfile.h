@@ -94,8 +94,8 @@ FileError closeChecked(int fd, const char* path);
 // half done.
 FileError readOnly(const char* path, std::size_t bytes, std::string& image, bool sharedLock);
 
-// Closes a descriptor that an operation is leaving by a fatal error (a test's
-// fatal handler throws); the normal way out is closeRecordFile.
+// Closes a descriptor that an operation is leaving by a fatal error (its
+// report is thrown to main); the normal way out is closeRecordFile.
 struct OpenFile {
   explicit OpenFile(int descriptor) : fd(descriptor) {}
   // A copy would close the descriptor a second time, perhaps another file's by then.

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 
 #include "base/cp437.h"
 #include "base/fatal.h"
@@ -13,33 +12,12 @@
 
 namespace door {
 
-namespace {
-
-struct FatalLogging {
-  base::FatalHandler shows = nullptr;  // the report's way to the sysop
-  std::string taking;  // the report being logged
-};
-FatalLogging fatalLogging;
-
-void logThenShow(const std::string& report) {
-  if (!fatalLogging.taking.empty()) {
+void logFatalReport(const std::string& report) {
+  try {
+    LOGLINE("Fatal error: " + report);
+  } catch (const base::FatalReport&) {
     // The log failed while it took a report: that report is the one to show.
-    const std::string first = std::exchange(fatalLogging.taking, std::string());
-    if (fatalLogging.shows) fatalLogging.shows(first);
-    return;
   }
-  fatalLogging.taking = report;
-  LOGLINE("Fatal error: " + report);
-  fatalLogging.taking.clear();
-  if (fatalLogging.shows) fatalLogging.shows(report);
-}
-
-}  // namespace
-
-void logFatalReports() {
-  const base::FatalHandler before = base::setFatalHandler(logThenShow);
-  if (before != logThenShow) fatalLogging.shows = before;
-  fatalLogging.taking.clear();
 }
 
 std::string logEntry(const std::string& text, const services::DateTime& when) {

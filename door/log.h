@@ -13,10 +13,10 @@ constexpr char kLogFile[] = "quilbord.log";
 // (below 32, and 127) are written as '?', so an entry is always one line.
 void LOGLINE(const std::string& text);
 
-// From now on a fatal report is also logged, "Fatal error: " and the report,
-// before the handler in place shows it, so a door without a sysop's terminal
-// leaves a trace. A log that cannot be written is passed over.
-void logFatalReports();
+// Logs a fatal report, "Fatal error: " and the report, before the call shows
+// it, so a door without a sysop's terminal leaves a trace. A log that cannot
+// be written is passed over: the report to show is still this one.
+void logFatalReport(const std::string& report);
 
 // The entry LOGLINE writes for text at the time when.
 std::string logEntry(const std::string& text, const services::DateTime& when);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
 #include "door/callstate.h"
 #include "door/log.h"
 #include "door/mainflow.h"
@@ -37,16 +38,24 @@ int answerOptions(const door::DoorOptions& options) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const door::DoorOptions options = door::readOptions(arguments);
-      options.request != door::DoorRequest::call)
-    return answerOptions(options);
+      options.request != door::DoorRequest::call) {
+    try {
+      return answerOptions(options);
+    } catch (const base::FatalReport& fatal) {
+      base::reportToStderr(fatal.text);
+    }
+  }
 
   services::linuxmachine::install();
-  door::logFatalReports();
-
-  const termlib::CallSetup setup = door::prepareCall(arguments);
   // The call's terminal library: made here, as a sysop who attaches before
-  // it starts is told what it holds then.
+  // it starts is told what it holds then; it outlives a fatal report's end.
   termlib::Library lib;
-  const std::string attachNote = setup.caller ? door::offerSysopAttach(lib) : std::string();
-  door::runCall(lib, setup, attachNote);
+  try {
+    const termlib::CallSetup setup = door::prepareCall(arguments);
+    const std::string attachNote = setup.caller ? door::offerSysopAttach(lib) : std::string();
+    door::runCall(lib, setup, attachNote);
+  } catch (const base::FatalReport& fatal) {
+    door::logFatalReport(fatal.text);
+    services::linuxmachine::reportFatal(fatal.text);
+  }
 }

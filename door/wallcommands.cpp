@@ -98,7 +98,7 @@ int deleteLine(int slot, bool confirmed) {
     }
   }
   // The log's time of day comes from the machine.
-  services::offline::install();
+  services::offline::OfflineMachine machine;
   const Removal removal = removeOneliner(slot, confirmed ? nullptr : &shown.raw);
   if (removal.error) return failed(removal.error);
   if (removal.moved) {

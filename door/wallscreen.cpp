@@ -32,12 +32,12 @@ termlib::CallSetup ansiCaller() {
 }  // namespace
 
 WallScreen drawWallScreen(int picture, const config::Settings& set, const Slots& slots) {
-  services::offline::install();
+  services::offline::OfflineMachine machine;
   termlib::Library lib;
   termlib::DOORSTART(lib, ansiCaller());
 
   // From here on, exactly what a call sends for its first wall.
-  services::offline::clearSent();
+  machine.clearSent();
   openScreen(lib);
   paintWall(lib, picture, set, slots);
   WallScreen screen;
@@ -45,7 +45,7 @@ WallScreen drawWallScreen(int picture, const config::Settings& set, const Slots&
   // Whatever a BBS shows after the wall starts below it, in plain grey.
   termlib::SETCOLOR(lib, 7, 0);
   termlib::CURSORTO(lib, kWallRows + 1, 1);
-  screen.ansi = services::offline::sent();
+  screen.ansi = machine.sent();
   return screen;
 }
 

@@ -13,13 +13,6 @@
 
 namespace {
 
-// A failed file operation's report, carried out to main, which puts the
-// terminal back before it shows it.
-struct FatalReport {
-  std::string text;
-};
-[[noreturn]] void throwReport(const std::string& text) { throw FatalReport{text}; }
-
 // quconf reads no arguments; only the options are looked at, so that --help
 // never starts the editor (which would write quilbord.cfg). Returns the exit
 // code when an option ends the program, or -1 to go on.
@@ -54,7 +47,6 @@ int main(int argc, char** argv) {
   }
   editor::PosixTerminal terminal;
   editor::Console console(terminal);
-  base::setFatalHandler(throwReport);
   // A terminal that cannot tell its size is taken as the PC's screen. One too
   // small would fold the menu into nonsense: refused before anything is done.
   const editor::TerminalSize size = terminal.size();
@@ -73,7 +65,7 @@ int main(int argc, char** argv) {
     // Q saves: a file that cannot be written is refused before any edit.
     config::requireWritableConfig();
     editor::QUCONF(console);
-  } catch (const FatalReport& report) {
+  } catch (const base::FatalReport& report) {  // put the terminal back, then show it
     console.flush();
     terminal.restore();
     std::fprintf(stderr, "quconf: %s\n", report.text.c_str());

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "base/cp437.h"
-#include "base/fatal.h"
 #include "services/linux_aftersave.h"
 #include "services/linux_clock.h"
 #include "services/linux_inherited.h"
@@ -130,13 +129,6 @@ void writeConsole(const std::string& text) {
   }
   // A lent terminal is a visitor's: the BBS's log still gets the text.
   if (!terminalReady() || lent) writeFd(STDERR_FILENO, bytes);
-}
-
-[[noreturn]] void fatalReport(const std::string& text) {
-  state.ending = true;
-  restoreAll();
-  writeConsole("\r\nQuillboard: fatal error: " + text + "\r\n");
-  std::exit(1);
 }
 
 void restoreAtExit() {
@@ -397,12 +389,18 @@ void install() {
   startClock();  // the call's time counts from here
   useMachine(&machine);
   installSignals();
-  base::setFatalHandler(fatalReport);
   static bool registered = false;
   if (!registered) {
     std::atexit(restoreAtExit);
     registered = true;
   }
+}
+
+void reportFatal(const std::string& report) {
+  state.ending = true;
+  restoreAll();
+  writeConsole("\r\nQuillboard: fatal error: " + report + "\r\n");
+  std::exit(1);
 }
 
 }  // namespace services::linuxmachine

@@ -13,9 +13,12 @@ namespace services::linuxmachine {
 // sysop's terminal is decided when first needed, and only in local mode;
 // signal handling is installed here (SIGPIPE ignored, SIGHUP a carrier
 // loss, SIGTERM and SIGINT a clean end at the next poll: terminals restored,
-// then exit), and so is the report of a fatal error (terminals restored, the
-// text on the sysop's terminal or standard error, exit code 1).
+// then exit).
 void install();
+
+// The end by a fatal report: terminals restored, the text on the sysop's
+// terminal or standard error, exit code 1.
+[[noreturn]] void reportFatal(const std::string& report);
 
 // Lets a sysop attach to this call (`quilbord --attach`) while it runs
 // headless: opens the call's socket in the door directory. id is what the

@@ -66,8 +66,11 @@ class Machine {
   [[noreturn]] virtual void exitProgram(int code) = 0;
 };
 
-// Chooses the machine for the rest of the run (the services do not own it).
-void useMachine(Machine* machine);
+// Chooses the machine the services forward to (they do not own it) and
+// returns the one chosen before. A program chooses once at start; a machine
+// made for a while (the offline machine) chooses itself and puts the one
+// before it back.
+Machine* useMachine(Machine* machine);
 Machine& currentMachine();
 
 // Common state of the services (video buffer, cursor, port flags), reset for tests.

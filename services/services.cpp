@@ -36,7 +36,11 @@ State state;
 
 }  // namespace
 
-void useMachine(Machine* machine) { state.machine = machine; }
+Machine* useMachine(Machine* machine) {
+  Machine* const before = state.machine;
+  state.machine = machine;
+  return before;
+}
 
 Machine& currentMachine() {
   if (!state.machine) {

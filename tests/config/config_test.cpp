@@ -42,7 +42,6 @@ class ConfigFile : public testing::Test {
  protected:
   TempDir dir;
   config::Settings settings;
-  CatchFatal fatal;
 };
 
 TEST_F(ConfigFile, MissingFileIsCreatedWithDefaultsAndFillerIn3085Bytes) {
@@ -199,7 +198,7 @@ TEST_F(ConfigFile, ReadOnlyFileStillLoadsButCannotBeSaved) {
   EXPECT_EQ(asUnprivileged([&] {
               config::Settings read;
               config::LOADCONFIG(read);
-              if (read.opening_line != "Welcome to Quillboard!") throw FatalError{"wrong text"};
+              if (read.opening_line != "Welcome to Quillboard!") throw base::FatalReport{"wrong text"};
             }),
             "");
   EXPECT_EQ(asUnprivileged([&] {

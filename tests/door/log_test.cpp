@@ -56,7 +56,6 @@ class LogFile : public testing::Test {
  protected:
   void SetUp() override { services::scripted::install(); }
   TempDir dir;
-  CatchFatal fatal;
 };
 
 TEST_F(LogFile, EntriesAppendToTheFileWithTheMachinesTime) {
@@ -83,17 +82,17 @@ TEST_F(LogFile, LogThatCannotBeOpenedIsFatal) {
   EXPECT_EQ(fatalTextOf([] { door::LOGLINE("x"); }), "Path/File access error (quilbord.log)");
 }
 
-TEST_F(LogFile, AFatalReportIsLoggedBeforeItIsShownAndALogThatFailsDoesNotHideIt) {
+TEST_F(LogFile, AFatalReportIsLoggedAndALogThatFailsDoesNotHideIt) {
   services::scripted::setLocalTime({2006, 3, 7, 21, 5, 7, 0});
-  door::logFatalReports();  // passes the reports on to the test's handler
-  EXPECT_EQ(fatalTextOf([] { base::fatalError("File not found", "qugrn.ans"); }),
-            "File not found (qugrn.ans)");
+  const std::string report = fatalTextOf([] { base::fatalError("File not found", "qugrn.ans"); });
+  EXPECT_EQ(report, "File not found (qugrn.ans)");
+  door::logFatalReport(report);
   EXPECT_EQ(readFile("quilbord.log"), " <03-07-2006 21:05:07> Fatal error: File not found (qugrn.ans)\r\n");
 
   std::filesystem::remove("quilbord.log");
   std::filesystem::create_directory("quilbord.log");
-  door::logFatalReports();
-  EXPECT_EQ(fatalTextOf([] { base::fatalError("Disk full", "quilbord.qwb"); }), "Disk full (quilbord.qwb)");
+  EXPECT_EQ(fatalTextOf([] { door::logFatalReport("Disk full (quilbord.qwb)"); }), "")
+      << "the report to show is still the one being logged";
   EXPECT_EQ(fatalTextOf([] { door::LOGLINE("x"); }), "Path/File access error (quilbord.log)");
 }
 

@@ -43,7 +43,6 @@ class OnelinerFile : public testing::Test {
   }
   void TearDown() override { door::resetOneliners(); }
   TempDir dir;
-  CatchFatal fatal;
 };
 
 TEST_F(OnelinerFile, NewInstallCreatesSixPlaceholdersIn682BytesAndLogsTheOpenTwice) {

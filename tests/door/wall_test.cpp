@@ -84,7 +84,6 @@ std::string record(const std::string& text, const std::string& author, const std
 class Wall : public testing::Test {
  protected:
   testsupport::TempDir dir;
-  testsupport::CatchFatal fatal;
   termlib::Library lib;  // the call's library
   config::Settings settings;  // what the passes load, as the main flow holds them
 
@@ -152,7 +151,7 @@ TEST_F(Wall, ALockAnotherProcessHoldsIsWaitedForWithTheLineAndTheClockWatched) {
       door::WALLSESSION(lib, settings);
     } catch (const services::ProgramExit& end) {
       code = end.code;
-    } catch (const testsupport::FatalError& e) {
+    } catch (const base::FatalReport& e) {
       code = -1;
       report = e.text;
     }

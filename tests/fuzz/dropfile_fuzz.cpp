@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door::READDROPFILE();
   } catch (const services::ProgramExit&) {
     broken("dropfile", std::string("a present ") + name + " was not read");
-  } catch (const fuzzsupport::Fatal& f) {
-    broken("dropfile", "fatal error " + f.report);
+  } catch (const base::FatalReport& f) {
+    broken("dropfile", "fatal error " + f.text);
   }
   const door::CallState& call = door::call;
   check(call.DROPTYPE == type && call.DROPREAD == 1, "the type its name says");

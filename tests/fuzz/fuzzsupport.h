@@ -15,9 +15,6 @@
 
 namespace fuzzsupport {
 
-struct Fatal {
-  std::string report;
-};
 
 [[noreturn]] inline void broken(const char* target, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", target, what.c_str());
@@ -28,7 +25,7 @@ struct Fatal {
 // fresh temporary one, made at the first input. libFuzzer's own paths (the
 // corpus, the artifacts) may be relative, so each input leaves it again.
 // The first one also installs the scripted machine (its clock dates the
-// log) and turns fatal reports into exceptions.
+// log).
 class InDoorDirectory {
  public:
   InDoorDirectory() {
@@ -38,7 +35,6 @@ class InDoorDirectory {
       if (!::mkdtemp(pattern.data())) broken("fuzz", "no temporary directory");
       door = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       services::scripted::install();
-      base::setFatalHandler([](const std::string& report) { throw Fatal{report}; });
     }
     back_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (door < 0 || back_ < 0 || ::fchdir(door) != 0) broken("fuzz", "cannot enter the door directory");
@@ -111,9 +107,9 @@ inline bool loadUnlessDamaged(const char* target, const char* file, const std::s
   try {
     load();
     if (damaged) broken(target, "a damaged record was read");
-  } catch (const Fatal& f) {
-    if (!damaged || f.report != "Bad record length (" + std::string(file) + ")")
-      broken(target, "unexpected report " + f.report);
+  } catch (const base::FatalReport& f) {
+    if (!damaged || f.text != "Bad record length (" + std::string(file) + ")")
+      broken(target, "unexpected report " + f.text);
     if (readFile(file) != before) broken(target, "a damaged file was changed");
     return false;
   }

@@ -1,5 +1,4 @@
-// Turns the program-ending fatal error into an exception a test can catch,
-// for as long as the guard lives.
+// What a fatal report leaves a test: its text, caught where main would catch it.
 #pragma once
 #include <string>
 
@@ -7,27 +6,12 @@
 
 namespace testsupport {
 
-struct FatalError {
-  std::string text;
-};
-
-class CatchFatal {
- public:
-  CatchFatal() { base::setFatalHandler(&thrower); }
-  ~CatchFatal() { base::setFatalHandler(nullptr); }
-  CatchFatal(const CatchFatal&) = delete;
-  CatchFatal& operator=(const CatchFatal&) = delete;
-
- private:
-  static void thrower(const std::string& text) { throw FatalError{text}; }
-};
-
 // The fatal text that running f ends with, or "" when it completes.
 template <typename F>
 std::string fatalTextOf(F&& f) {
   try {
     f();
-  } catch (const FatalError& e) {
+  } catch (const base::FatalReport& e) {
     return e.text;
   }
   return "";
