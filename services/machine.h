@@ -19,9 +19,19 @@ struct LineSettings {
   int flow = 0;       // 0 none, 1 XON/XOFF, 2 RTS/CTS, any other both
 };
 
+// What the services keep of a machine's line between calls, the same on
+// every machine.
+struct ServicedLine {
+  bool portOpen = false;    // COMOPEN opened a port (port 0 opens nothing)
+  int16_t watchMode = 0;    // COMWATCH's: 1 and 2 drop what is sent while the carrier is down
+  bool keysInHand = false;  // the library holds caller keys it took from the line
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
+
+  ServicedLine serviced;
 
   // Caller's line. lineOpen() is never called for port 0 (the services keep "not open").
   virtual void lineOpen(int port, const LineSettings& settings) = 0;
@@ -73,7 +83,8 @@ class Machine {
 Machine* useMachine(Machine* machine);
 Machine& currentMachine();
 
-// Common state of the services (video buffer, cursor, port flags), reset for tests.
+// The services' state of the current machine (its line's flags) and the text
+// memory and cursor, as at the start of a run: for tests.
 void resetServices();
 
 }  // namespace services

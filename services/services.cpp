@@ -14,14 +14,15 @@ namespace services {
 
 namespace {
 
+// The machine chosen at start: the services are free functions the whole
+// library calls, so they reach it here rather than be handed it at every call.
+// The text memory and cursor are the library's screen, kept here until the
+// library holds them.
 struct State {
   Machine* machine = nullptr;
   uint8_t video[kVideoBytes];
   int16_t cursorRow = 1, cursorColumn = 1;
   bool cursorShown = true;
-  bool portOpen = false;
-  int16_t watchMode = 0;
-  bool keysInHand = false;
 
   // Text memory after a mode set: blanks in light grey on black.
   State() {
@@ -50,10 +51,17 @@ Machine& currentMachine() {
   return *state.machine;
 }
 
+namespace {
+
+ServicedLine& line() { return currentMachine().serviced; }
+
+}  // namespace
+
 void resetServices() {
   Machine* keep = state.machine;
   state = State{};
   state.machine = keep;
+  line() = ServicedLine{};
 }
 
 // --- Serial driver -------------------------------------------------------
@@ -61,11 +69,11 @@ void resetServices() {
 void COMOPEN(int16_t port, int16_t databits, int16_t parity, int16_t stopbits, int32_t speed,
              int16_t flow) {
   if (port == 0) {
-    state.portOpen = false;
+    line().portOpen = false;
     return;
   }
   currentMachine().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow});
-  state.portOpen = true;
+  line().portOpen = true;
 }
 
 void handOverLine(const HandedLine& line) { currentMachine().lineHandOver(line); }
@@ -73,33 +81,33 @@ void handOverLine(const HandedLine& line) { currentMachine().lineHandOver(line);
 Charset charsetSetting() { return currentMachine().lineCharset(); }
 
 void COMCLOSE() {
-  if (!state.portOpen) return;
+  if (!line().portOpen) return;
   currentMachine().lineClose();
-  state.portOpen = false;
+  line().portOpen = false;
 }
 
-void COMWATCH(int16_t mode) { state.watchMode = mode; }
+void COMWATCH(int16_t mode) { line().watchMode = mode; }
 
-int16_t COMWAITING() { return state.portOpen && currentMachine().lineWaiting() ? 1 : 0; }
+int16_t COMWAITING() { return line().portOpen && currentMachine().lineWaiting() ? 1 : 0; }
 
 int16_t COMREAD() {
-  if (!state.portOpen || !currentMachine().lineWaiting()) return 0;
+  if (!line().portOpen || !currentMachine().lineWaiting()) return 0;
   return currentMachine().lineRead();
 }
 
 void COMSEND(const std::string& text) {
-  if (!state.portOpen || text.empty()) return;
-  currentMachine().lineSend(text.data(), text.size(), state.watchMode == 1 || state.watchMode == 2);
+  if (!line().portOpen || text.empty()) return;
+  currentMachine().lineSend(text.data(), text.size(), line().watchMode == 1 || line().watchMode == 2);
 }
 
 void COMPURGE() {
-  if (state.portOpen) currentMachine().linePurge();
+  if (line().portOpen) currentMachine().linePurge();
 }
 
-int16_t COMNOCARRIER() { return state.portOpen && currentMachine().lineNoCarrier() ? 1 : 0; }
+int16_t COMNOCARRIER() { return line().portOpen && currentMachine().lineNoCarrier() ? 1 : 0; }
 
 void COMDTR(int16_t on) {
-  if (state.portOpen) currentMachine().lineDtr(on != 0);
+  if (line().portOpen) currentMachine().lineDtr(on != 0);
 }
 
 // --- Console services ----------------------------------------------------
@@ -181,11 +189,11 @@ int16_t cursorColumn() { return state.cursorColumn; }
 void setCursorVisible(bool visible) { state.cursorShown = visible; }
 bool cursorShown() { return state.cursorShown; }
 DateTime localTime() { return currentMachine().localTime(); }
-void setKeysInHand(bool inHand) { state.keysInHand = inHand; }
-bool keysInHand() { return state.keysInHand; }
+void setKeysInHand(bool inHand) { line().keysInHand = inHand; }
+bool keysInHand() { return line().keysInHand; }
 bool hasSysopTerminal() { return currentMachine().hasSysopTerminal(); }
 void expectCaller(bool caller) { currentMachine().expectCaller(caller); }
-bool outputBacklogged() { return state.portOpen && currentMachine().lineBacklogged(); }
+bool outputBacklogged() { return line().portOpen && currentMachine().lineBacklogged(); }
 void consoleText(const std::string& text) { currentMachine().consoleText(text); }
 void consoleClear() { currentMachine().consoleClear(); }
 void runShell(CallEnds callEnds) { currentMachine().runShell(callEnds); }
