@@ -2,6 +2,7 @@
 // the sysop may run it with --calls or --attach to reach the calls running,
 // or with --show, --wall or --delete for the wall itself.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  services::linuxmachine::install();
+  const std::unique_ptr<services::Machine> machine = services::linuxmachine::install();
   // The call's terminal library: made here, as a sysop who attaches before
   // it starts is told what it holds then; it outlives a fatal report's end.
   termlib::Library lib;

@@ -8,15 +8,6 @@ namespace {
 
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
-// Where the tick count starts: the time of day and the monotonic clock at the door's start.
-struct ClockOrigin {
-  bool set = false;
-  int64_t sinceMidnight = 0;  // nanoseconds since local midnight
-  int64_t monotonic = 0;      // nanoseconds of CLOCK_MONOTONIC
-};
-
-ClockOrigin origin;
-
 // The wall clock now, as nanoseconds since local midnight, and the calendar fields.
 int64_t sinceMidnight(std::tm* fields = nullptr) {
   timespec now{};
@@ -38,12 +29,6 @@ int64_t monotonicNanos() {
 // local midnight: the day wraps every 24 hours of elapsed time.
 int64_t dayAfter(int64_t start, int64_t elapsed) { return (start + elapsed) % kNanosPerDay; }
 
-// The door's time of day: the origin's, moved on by the monotonic clock.
-int64_t dayNanos() {
-  if (!origin.set) startClock();
-  return dayAfter(origin.sinceMidnight, monotonicNanos() - origin.monotonic);
-}
-
 // Nanoseconds at which the tick count reaches `tick`.
 int64_t nanosOfTick(int64_t tick) {
   return static_cast<int64_t>((static_cast<__int128>(tick) * 65536 * kNanosPerSecond + 1193179) / 1193180);
@@ -51,11 +36,10 @@ int64_t nanosOfTick(int64_t tick) {
 
 }  // namespace
 
-void startClock() {
-  origin.monotonic = monotonicNanos();
-  origin.sinceMidnight = sinceMidnight();
-  origin.set = true;
-}
+TickClock::TickClock() : sinceMidnight_(0), monotonic_(monotonicNanos()) { sinceMidnight_ = sinceMidnight(); }
+
+// The start's time of day, moved on by the monotonic clock.
+int64_t TickClock::nanosOfDay() const { return dayAfter(sinceMidnight_, monotonicNanos() - monotonic_); }
 
 int32_t ticksAt(int64_t nanos) {
   // In microseconds the product stays within 64 bits, and the division by a
@@ -68,10 +52,10 @@ int32_t ticksAfter(int64_t startSinceMidnight, int64_t elapsed) {
   return ticksAt(dayAfter(startSinceMidnight, elapsed));
 }
 
-int32_t tickCount() { return ticksAt(dayNanos()); }
+int32_t TickClock::ticks() const { return ticksAt(nanosOfDay()); }
 
-int64_t msToNextTick() {
-  const int64_t nanos = dayNanos();
+int64_t TickClock::msToNextTick() const {
+  const int64_t nanos = nanosOfDay();
   const int64_t next = nanosOfTick(ticksAt(nanos) + 1);
   const int64_t ms = (next - nanos + 999'999) / 1'000'000;
   return ms < 1 ? 1 : ms;

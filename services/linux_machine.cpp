@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,9 +26,7 @@ namespace {
 
 constexpr int64_t kLastBytesMs = 2000;  // how long the end waits for a line that takes nothing
 
-MachineState state;
-
-void activity() { state.quiet = false; }
+void activity() { machineState().quiet = false; }
 
 constexpr uint8_t kCtrlC = 0x03;
 
@@ -35,12 +34,13 @@ constexpr uint8_t kCtrlC = 0x03;
 // is the sysop's own and Ctrl-C ends it as SIGINT would; during a call (on a
 // terminal lent to it) it is an ordinary key, and ending the call is left to
 // the hot keys.
-bool ctrlCEnds() { return state.terminal.byHand && !terminalLent(); }
+bool ctrlCEnds() { return machineState().terminal.byHand && !terminalLent(); }
 
 // A poll that found nothing. The first one is free; one that follows it with
 // nothing happening in between is a waiting loop, so it blocks until input
 // arrives or the tick changes. Returns whether it blocked.
 bool emptyPoll() {
+  MachineState& state = machineState();
   if (!state.quiet) {
     state.quiet = true;
     return false;
@@ -49,12 +49,16 @@ bool emptyPoll() {
   return true;
 }
 
-bool inputPending() { return state.line.count > 0 || state.keys.hasKey() || keysInHand(); }
+bool inputPending() {
+  const MachineState& state = machineState();
+  return state.line.count > 0 || state.keys.hasKey() || keysInHand();
+}
 
 // The sysop's keys as the door's loops ask for them: read from the terminal
 // at most once a millisecond, since every blocking wait reads it anyway; so
 // a caller's flood costs no reads of the sysop's terminal here.
 void lookAtKeys() {
+  MachineState& state = machineState();
   if (!state.terminal.taken) {
     pumpKeys();  // without a sysop's terminal this reads nothing
     return;
@@ -68,11 +72,12 @@ void lookAtKeys() {
 // The last bytes of a call before the line is closed or its DTR dropped. A
 // line that takes nothing holds the end no longer than kLastBytesMs in all.
 void finishOutput() {
+  MachineState& state = machineState();
   state.line.flush();
   if (state.line.unsent() == 0) return;
   if (state.lastBytesBy < 0) state.lastBytesBy = monotonicMs() + kLastBytesMs;
   for (int64_t left; state.line.unsent() > 0 && (left = state.lastBytesBy - monotonicMs()) > 0;) {
-    const int64_t tick = msToNextTick();
+    const int64_t tick = state.clock.msToNextTick();
     pollOnce(left < tick ? left : tick);
     checkpoint();
   }
@@ -80,12 +85,14 @@ void finishOutput() {
 }
 
 void restoreAll() {
+  MachineState& state = machineState();
   state.terminal.release();
   state.line.close();
   closeAttach();
 }
 
 [[noreturn]] void endProgram(int code) {
+  MachineState& state = machineState();
   state.ending = true;
   restoreAll();
   std::exit(code);
@@ -120,6 +127,7 @@ std::string consoleBytes(const std::string& text) {
 }
 
 void writeConsole(const std::string& text) {
+  MachineState& state = machineState();
   const std::string bytes = consoleBytes(text);
   const bool lent = terminalLent();
   if (terminalReady()) {
@@ -131,10 +139,6 @@ void writeConsole(const std::string& text) {
   if (!terminalReady() || lent) writeFd(STDERR_FILENO, bytes);
 }
 
-void restoreAtExit() {
-  state.ending = true;
-  restoreAll();
-}
 
 class LinuxMachine final : public Machine {
  public:
@@ -179,7 +183,7 @@ class LinuxMachine final : public Machine {
     // The line takes bytes slower than the door makes them: wait for it a
     // tick at most, so that the library's status tick and carrier watch run.
     presentScreen();
-    pollOnce(msToNextTick());
+    pollOnce(state.clock.msToNextTick());
     checkpoint();
     return state.line.backlogged();
   }
@@ -224,16 +228,16 @@ class LinuxMachine final : public Machine {
     return held;
   }
 
-  int32_t ticks() override { return tickCount(); }
+  int32_t ticks() override { return state.clock.ticks(); }
   void delayTicks(int n) override {
     activity();
     state.line.flush();
     for (int i = 0; i < n; ++i) {
-      const int32_t start = tickCount();
+      const int32_t start = state.clock.ticks();
       do {
         checkpoint();
-        pollOnce(msToNextTick());  // the line keeps taking what was sent; an attach is taken too
-      } while (tickCount() == start);
+        pollOnce(state.clock.msToNextTick());  // the line keeps taking what was sent; an attach is taken too
+      } while (state.clock.ticks() == start);
     }
   }
   DateTime localTime() override { return localDateTime(); }
@@ -259,6 +263,10 @@ class LinuxMachine final : public Machine {
   }
   [[noreturn]] void exitProgram(int code) override { endProgram(code); }
 
+  // Everything the machine keeps, its clock's origin too; its steps below
+  // and in the other linux_ files reach it as machineState().
+  MachineState state;
+
  private:
   // quilbord.ports as first read: the line and the caller's character set
   // come from one reading of the file (the after-save command is looked up
@@ -270,15 +278,22 @@ class LinuxMachine final : public Machine {
   std::optional<std::string> ports_;
 };
 
-LinuxMachine machine;
+// A run that ends by exit() otherwise: what the machine in use holds is put back.
+void restoreAtExit() {
+  if (!dynamic_cast<LinuxMachine*>(machineInUse())) return;
+  machineState().ending = true;
+  restoreAll();
+}
 
 }  // namespace
 
-MachineState& machineState() { return state; }
+// The machine in use is the Linux machine whenever its own steps run.
+MachineState& machineState() { return static_cast<LinuxMachine&>(currentMachine()).state; }
 
-bool terminalReady() { return state.terminal.ready(); }
+bool terminalReady() { return machineState().terminal.ready(); }
 
 void pumpKeys() {
+  MachineState& state = machineState();
   if (!terminalReady()) return;
   state.terminal.take();
   uint8_t bytes[256];
@@ -301,6 +316,7 @@ void pumpKeys() {
 }
 
 void presentScreen() {
+  MachineState& state = machineState();
   if (!terminalReady()) return;
   state.terminal.take();
   // A terminal that stopped reading is left behind: nothing more is drawn on
@@ -332,6 +348,7 @@ void presentScreen() {
 }
 
 void pollOnce(int64_t timeoutMs) {
+  MachineState& state = machineState();
   pollfd fds[3 + kAttachPollFds];
   nfds_t n = 0;
   if (const int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
@@ -355,6 +372,7 @@ void pollOnce(int64_t timeoutMs) {
 }
 
 void waitForInput(int64_t limitMs) {
+  MachineState& state = machineState();
   if (inputPending()) {
     // Nothing to wait for. A flood is handled byte after byte without a
     // pause; meanwhile the output and the sysop's screen keep up each millisecond.
@@ -368,11 +386,12 @@ void waitForInput(int64_t limitMs) {
   }
   state.line.flush();  // the caller's echo first, then the sysop's screen
   presentScreen();
-  pollOnce(limitMs == kUntilNextTick ? msToNextTick() : limitMs);
+  pollOnce(limitMs == kUntilNextTick ? state.clock.msToNextTick() : limitMs);
   checkpoint();
 }
 
 void checkpoint() {
+  MachineState& state = machineState();
   if (state.ending) return;
   if (const int sig = endRequested()) endProgram(128 + sig);
   // In local mode a hang-up is the sysop's terminal going away, whether a
@@ -384,19 +403,17 @@ void checkpoint() {
   if (sysopGone && state.terminal.byHand) endProgram(128 + 1);
 }
 
-void install() {
+std::unique_ptr<Machine> install() {
   keepInheritedFromPrograms();
-  startClock();  // the call's time counts from here
-  useMachine(&machine);
+  auto machine = std::make_unique<LinuxMachine>();  // the call's time counts from here
+  useMachine(machine.get());
   installSignals();
-  static bool registered = false;
-  if (!registered) {
-    std::atexit(restoreAtExit);
-    registered = true;
-  }
+  std::atexit(restoreAtExit);
+  return machine;
 }
 
 void reportFatal(const std::string& report) {
+  MachineState& state = machineState();
   state.ending = true;
   restoreAll();
   writeConsole("\r\nQuillboard: fatal error: " + report + "\r\n");

@@ -2,19 +2,22 @@
 // (or a mapped serial device), the sysop's terminal as local screen and
 // keyboard, the clock of the system, and a blocking wait that costs nothing.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "services/linux_attach.h"
+#include "services/machine.h"
 
 namespace services::linuxmachine {
 
-// Makes the Linux machine current; call first thing in main. Descriptors
+// Makes the Linux machine, current from now on, for main to hold for the
+// whole run; call once, first thing in main. Descriptors
 // inherited from the BBS are kept from every program the door starts. The
 // sysop's terminal is decided when first needed, and only in local mode;
 // signal handling is installed here (SIGPIPE ignored, SIGHUP a carrier
 // loss, SIGTERM and SIGINT a clean end at the next poll: terminals restored,
 // then exit).
-void install();
+std::unique_ptr<Machine> install();
 
 // The end by a fatal report: terminals restored, the text on the sysop's
 // terminal or standard error, exit code 1.

@@ -54,7 +54,7 @@ namespace {
 // One tick of waiting while a shell runs: the caller's bytes keep arriving
 // into the receive buffer, what was sent keeps going out, and another sysop
 // is told the terminal is taken.
-void waitWhileShellRuns() { pollOnce(msToNextTick()); }
+void waitWhileShellRuns() { pollOnce(machineState().clock.msToNextTick()); }
 
 // The attach command runs the shell in the sysop's own session. An end of
 // the call (a signal, a hang-up, the time used up) does not wait for it: the

@@ -9,6 +9,7 @@
 
 #include "base/keydecoder.h"
 #include "services/linux_attach.h"
+#include "services/linux_clock.h"
 #include "services/linux_handover.h"
 #include "services/linux_line.h"
 #include "services/linux_terminal.h"
@@ -40,6 +41,7 @@ struct AttachPoint {
 constexpr int kAttachPollFds = 2 + kPendingRequests;
 
 struct MachineState {
+  TickClock clock;  // started as the machine is made: the call's time counts from then
   CallerLine line;
   std::optional<HandedDescriptor> handed;  // the line a DOOR32.SYS handed over
   SysopTerminal terminal;

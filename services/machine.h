@@ -82,6 +82,7 @@ class Machine {
 // before it back.
 Machine* useMachine(Machine* machine);
 Machine& currentMachine();
+Machine* machineInUse();  // nullptr before one is chosen
 
 // The services' state of the current machine (its line's flags) and the text
 // memory and cursor, as at the start of a run: for tests.

@@ -43,6 +43,8 @@ Machine* useMachine(Machine* machine) {
   return before;
 }
 
+Machine* machineInUse() { return state.machine; }
+
 Machine& currentMachine() {
   if (!state.machine) {
     std::fputs("Quillboard: no machine installed\n", stderr);

@@ -7,7 +7,7 @@
 namespace {
 
 using services::kTicksPerDay;
-using services::linuxmachine::msToNextTick;
+using services::linuxmachine::TickClock;
 using services::linuxmachine::ticksAfter;
 using services::linuxmachine::ticksAt;
 
@@ -52,7 +52,7 @@ TEST(LinuxTicks, CountGoesOnFromTheStartByTheElapsedTimeAndWrapsAfterADay) {
 
 TEST(LinuxTicks, DayHasTheBiosCountAndTheNextTickIsNeverNow) {
   EXPECT_EQ(kTicksPerDay, 0x1800B0);
-  const int64_t ms = msToNextTick();
+  const int64_t ms = TickClock().msToNextTick();
   EXPECT_GE(ms, 1);
   EXPECT_LE(ms, 56);
 }
