@@ -514,6 +514,7 @@ CallList listCalls() {
 
 namespace {
 
+// At namespace scope because a signal handler can reach nothing else.
 volatile sig_atomic_t resized = 0;
 void onResize(int) { resized = 1; }
 

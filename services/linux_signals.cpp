@@ -9,6 +9,9 @@ namespace services::linuxmachine {
 
 namespace {
 
+// A signal handler sees nothing but what lies at namespace scope: these flags
+// and what the emergency exit puts back are the machine's only state kept
+// there, for that reason; the rest is the machine's own.
 volatile sig_atomic_t hangup = 0;
 volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t resized = 0;
