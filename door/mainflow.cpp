@@ -99,8 +99,8 @@ void FINALSCREEN(termlib::Library& lib, const config::Settings& set) {
   termlib::SETCOLOR(lib, 12, 0);
   termlib::SENDTEXT(lib, set.pause_string);
   // Only the status tick runs here (GETKEY), no idle timer or hot keys; the
-  // time slice goes back between polls so the wait costs nothing.
-  while (termlib::GETKEY(lib).empty()) services::MTRELEASE();
+  // time slice goes back between polls until the next of them falls due.
+  while (termlib::GETKEY(lib).empty()) termlib::releaseUntilDue(lib);
 }
 
 }  // namespace door

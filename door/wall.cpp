@@ -248,8 +248,10 @@ void YESNOTOGGLE(termlib::Library& lib, std::string& answer) {
     SENDTEXT(lib, value == "Y" ? "Yes" : "No ");
   };
   for (;;) {
-    // GETKEY does not wait; the services block briefly when nothing is there.
+    // GETKEY does not wait: with no key the time slice goes back until one
+    // comes or the status tick falls due.
     const std::string key = upperCased(termlib::GETKEY(lib));
+    if (key.empty()) termlib::releaseUntilDue(lib);
     if (key == "\r") return;
     if (key == "Y") {
       show("Y");

@@ -189,7 +189,8 @@ void lend(int connection, int terminalFd) {
   s.keys.reset();
   s.altSeen = false;
   sendText(connection, kAttached);
-  presentScreen();
+  // Drawn at the door's next wait, after its loop has brought the status
+  // line up to date: a door that slept headless did not keep its minutes.
 }
 
 // Answers a connection's request once it has come, never waiting for it:
@@ -340,6 +341,16 @@ nfds_t attachPollFds(pollfd* fds) {
   for (const PendingRequest& p : a.pending)
     if (p.fd >= 0) fds[n++] = {p.fd, POLLIN, 0};
   return n;
+}
+
+int64_t attachDueInMs() {
+  const AttachPoint& a = point();
+  int64_t due = a.acceptPausedUntil;
+  for (const PendingRequest& p : a.pending)
+    if (p.fd >= 0 && (due == 0 || p.deadlineMs < due)) due = p.deadlineMs;
+  if (due == 0) return -1;
+  const int64_t left = due - monotonicMs();
+  return left < 0 ? 0 : left;
 }
 
 void serveAttach(const pollfd* fds, nfds_t n) {

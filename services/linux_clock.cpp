@@ -54,10 +54,13 @@ int32_t ticksAfter(int64_t startSinceMidnight, int64_t elapsed) {
 
 int32_t TickClock::ticks() const { return ticksAt(nanosOfDay()); }
 
-int64_t TickClock::msToNextTick() const {
+int64_t TickClock::msToNextTick() const { return msToTick(1); }
+
+int64_t TickClock::msToTick(int32_t ticks) const {
   const int64_t nanos = nanosOfDay();
-  const int64_t next = nanosOfTick(ticksAt(nanos) + 1);
-  const int64_t ms = (next - nanos + 999'999) / 1'000'000;
+  const int64_t target = static_cast<int64_t>(ticksAt(nanos)) + (ticks < 1 ? 1 : ticks);
+  const int64_t at = target < kTicksPerDay ? nanosOfTick(target) : kNanosPerDay;
+  const int64_t ms = (at - nanos + 999'999) / 1'000'000;
   return ms < 1 ? 1 : ms;
 }
 

@@ -20,6 +20,9 @@ class TickClock {
   int32_t ticks() const;
   // Milliseconds until the tick count changes next (at least 1).
   int64_t msToNextTick() const;
+  // Milliseconds until the count has moved on `ticks` (at least 1) from now,
+  // or until midnight when that comes first: the count starts again there.
+  int64_t msToTick(int32_t ticks) const;
 
  private:
   int64_t nanosOfDay() const;  // the time of day the count stands for

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,7 +27,15 @@ namespace {
 
 constexpr int64_t kLastBytesMs = 2000;  // how long the end waits for a line that takes nothing
 
-void activity() { machineState().quiet = false; }
+void activity() {
+  MachineState& state = machineState();
+  state.quiet = false;
+  state.freePolls = 0;
+}
+
+// After a release the loop polls its line and its keys before it releases
+// again; those polls need not block, the release was its wait.
+constexpr int kFreePollsAfterRelease = 2;
 
 constexpr uint8_t kCtrlC = 0x03;
 
@@ -45,8 +54,24 @@ bool emptyPoll() {
     state.quiet = true;
     return false;
   }
+  if (state.freePolls > 0) {
+    --state.freePolls;
+    return false;
+  }
   waitForInput(kUntilNextTick);
   return true;
+}
+
+void released() {
+  MachineState& state = machineState();
+  state.quiet = false;
+  state.freePolls = kFreePollsAfterRelease;
+}
+
+// Tick changes since a reading of the count, across midnight.
+int32_t ticksSince(int32_t tick) {
+  const int32_t passed = machineState().clock.ticks() - tick;
+  return passed < 0 ? passed + kTicksPerDay : passed;
 }
 
 bool inputPending() {
@@ -78,6 +103,7 @@ void finishOutput() {
   if (state.lastBytesBy < 0) state.lastBytesBy = monotonicMs() + kLastBytesMs;
   for (int64_t left; state.line.unsent() > 0 && (left = state.lastBytesBy - monotonicMs()) > 0;) {
     const int64_t tick = state.clock.msToNextTick();
+    presentScreen();  // a sysop who attached meanwhile sees the end
     pollOnce(left < tick ? left : tick);
     checkpoint();
   }
@@ -232,19 +258,31 @@ class LinuxMachine final : public Machine {
   void delayTicks(int n) override {
     activity();
     state.line.flush();
-    for (int i = 0; i < n; ++i) {
-      const int32_t start = state.clock.ticks();
-      do {
-        checkpoint();
-        pollOnce(state.clock.msToNextTick());  // the line keeps taking what was sent; an attach is taken too
-      } while (state.clock.ticks() == start);
+    // One poll for the whole delay, unless something comes: the line keeps
+    // taking what was sent, and an attach is taken and drawn too.
+    const int32_t start = state.clock.ticks();
+    for (int32_t passed = 0; passed < n; passed = ticksSince(start)) {
+      checkpoint();
+      presentScreen();
+      pollOnce(state.clock.msToTick(n - passed));
     }
   }
   DateTime localTime() override { return localDateTime(); }
   void release() override {
     checkpoint();
     waitForInput(kUntilNextTick);
-    state.quiet = false;
+    released();
+  }
+  void releaseUntil(int32_t from, int32_t ticks) override {
+    checkpoint();
+    const int32_t left = ticks - ticksSince(from);
+    // A carrier lost in a poll since the library last looked (an end of file
+    // read, a SIGHUP) is news it must get before any long sleep: one pass
+    // without waiting.
+    const bool news = state.line.open && !state.carrierLossTold && state.line.noCarrier();
+    if (news) state.carrierLossTold = true;
+    waitForInput(left > 0 && !news ? state.clock.msToTick(left) : 0);
+    released();
   }
 
   void present() override { presentScreen(); }
@@ -347,10 +385,32 @@ void presentScreen() {
   }
 }
 
+// What bounds a wait besides its own limit: what comes with no descriptor
+// turning ready.
+int64_t boundedWait(int64_t timeoutMs) {
+  const MachineState& state = machineState();
+  auto bound = [&](int64_t ms) {
+    if (ms >= 0 && ms < timeoutMs) timeoutMs = ms;
+  };
+  // A serial line's carrier is read from its modem lines, as every tick.
+  if (state.line.open && state.line.watchCarrierDetect) bound(state.clock.msToNextTick());
+  if (state.terminal.taken && state.keys.partial()) bound(std::max<int64_t>(0, state.keys.deadline() - monotonicMs()));
+  // A lent terminal that takes nothing is let go at the next drawing after this.
+  if (terminalLent() && state.terminal.behind() && state.terminal.stalledSinceMs >= 0)
+    bound(std::max<int64_t>(0, state.terminal.stalledSinceMs + kStalledTerminalMs - monotonicMs()));
+  bound(attachDueInMs());
+  return timeoutMs;
+}
+
 void pollOnce(int64_t timeoutMs) {
   MachineState& state = machineState();
-  pollfd fds[3 + kAttachPollFds];
+  pollfd fds[4 + kAttachPollFds];
   nfds_t n = 0;
+  // The first wait makes the signals' descriptor; one that came before it is
+  // only in the flags, so that wait lasts a tick at most.
+  if (makeSignalWake()) timeoutMs = std::min(timeoutMs, state.clock.msToNextTick());
+  const int wakeFd = signalWakeFd();
+  if (wakeFd >= 0) fds[n++] = {wakeFd, POLLIN, 0};
   if (const int fd = state.line.inputFd(); fd >= 0) fds[n++] = {fd, POLLIN, 0};
   if (const int fd = state.line.outputFd(); fd >= 0) fds[n++] = {fd, POLLOUT, 0};
   if (state.terminal.present()) {
@@ -360,11 +420,9 @@ void pollOnce(int64_t timeoutMs) {
   }
   const nfds_t attach = n;
   n += attachPollFds(fds + attach);
-  if (state.terminal.taken && state.keys.partial()) {
-    const int64_t untilSettled = state.keys.deadline() - monotonicMs();
-    if (untilSettled < timeoutMs) timeoutMs = untilSettled < 0 ? 0 : untilSettled;
-  }
+  timeoutMs = boundedWait(timeoutMs);
   poll(fds, n, static_cast<int>(timeoutMs));
+  if (wakeFd >= 0 && fds[0].revents != 0) drainSignalWake();
   serveAttach(fds + attach, n - attach);
   state.line.flush();
   state.line.pump();

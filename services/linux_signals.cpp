@@ -1,9 +1,13 @@
 #include "services/linux_signals.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 namespace services::linuxmachine {
 
@@ -24,6 +28,17 @@ struct Emergency {
 };
 Emergency emergency[3];
 const char* volatile emergencySocket = nullptr;
+volatile sig_atomic_t wakeFd = -1;
+
+void wakeTheWait() {
+  const int fd = wakeFd;
+  if (fd < 0) return;
+  const int saved = errno;
+  const uint64_t one = 1;
+  ssize_t ignored = write(fd, &one, sizeof one);
+  (void)ignored;
+  errno = saved;
+}
 
 // Only async-signal-safe calls: tcsetattr, write, unlink, _exit.
 void emergencyExit(int sig) {
@@ -48,6 +63,7 @@ void onSignal(int sig) {
       endSignal = sig;
       break;
   }
+  wakeTheWait();
 }
 
 }  // namespace
@@ -63,6 +79,22 @@ void installSignals() {
   act.sa_handler = onSignal;
   sigemptyset(&act.sa_mask);
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH}) sigaction(sig, &act, nullptr);
+}
+
+bool makeSignalWake() {
+  if (wakeFd >= 0) return false;
+  wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return true;
+}
+
+int signalWakeFd() { return wakeFd; }
+
+void drainSignalWake() {
+  uint64_t count = 0;
+  if (wakeFd >= 0) {
+    ssize_t ignored = read(wakeFd, &count, sizeof count);
+    (void)ignored;
+  }
 }
 
 bool hangupSeen() { return hangup != 0; }

@@ -10,6 +10,16 @@ namespace services::linuxmachine {
 
 void installSignals();
 
+// A descriptor that turns readable when one of these signals comes, so a
+// wait that polls it cannot sleep over a signal that came just before it
+// began. Made at the first wait, after the drop file has named the caller's
+// descriptor, so that number is never this one; true when it was made just
+// now (a signal before that is seen only by the flags). drainSignalWake()
+// reads it empty again.
+bool makeSignalWake();
+int signalWakeFd();
+void drainSignalWake();
+
 bool hangupSeen();
 int endRequested();        // the signal number, or 0
 bool takeResize();         // true once after each resize

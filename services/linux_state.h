@@ -49,6 +49,10 @@ struct MachineState {
   // The last poll found nothing and nothing has happened since: a poll now
   // is a loop waiting for input, and may block for a tick.
   bool quiet = false;
+  // Polls after a release that find nothing without blocking: the loop that
+  // released polls its line and keys once each before it releases again.
+  int freePolls = 0;
+  bool carrierLossTold = false;  // a long release returned at once for the lost carrier
   bool ending = false;       // on the way out: no more checkpoints
   AttachPoint attach;
   bool altSeen = false;      // a poll has seen the Alt key at the front held
@@ -86,6 +90,9 @@ std::string loginShell();
 // when they are ready, and giving a lent terminal back (with a message to its
 // attach command, or none when it went away).
 nfds_t attachPollFds(pollfd* fds);
+// Milliseconds until the attach point has something to do with no descriptor
+// ready (a connection's request overdue, accepting tried again); -1: nothing.
+int64_t attachDueInMs();
 void serveAttach(const pollfd* fds, nfds_t n);
 bool terminalLent();
 void giveBack(const char* message);

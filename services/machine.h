@@ -63,6 +63,13 @@ class Machine {
   virtual DateTime localTime() = 0;
   // Gives the time slice back: blocks until input or one tick passes.
   virtual void release() = 0;
+  // The same until input or `ticks` ticks after the tick count `from`; a
+  // machine whose clock does not run takes it as a release.
+  virtual void releaseUntil(int32_t from, int32_t ticks) {
+    (void)from;
+    (void)ticks;
+    release();
+  }
 
   // Sysop's screen: draw what changed in the video buffer and the cursor.
   virtual void present() = 0;

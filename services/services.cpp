@@ -191,6 +191,10 @@ int16_t cursorColumn() { return state.cursorColumn; }
 void setCursorVisible(bool visible) { state.cursorShown = visible; }
 bool cursorShown() { return state.cursorShown; }
 DateTime localTime() { return currentMachine().localTime(); }
+void releaseUntil(int32_t from, int32_t ticks) {
+  showScreen();
+  currentMachine().releaseUntil(from, ticks < 0 ? 0 : ticks);
+}
 void setKeysInHand(bool inHand) { line().keysInHand = inHand; }
 bool keysInHand() { return line().keysInHand; }
 bool hasSysopTerminal() { return currentMachine().hasSysopTerminal(); }

@@ -104,6 +104,13 @@ DateTime localTime();
 // with its status tick, so a line that takes nothing cannot hold the call.
 bool outputBacklogged();
 
+// Gives the time slice back for longer than MTRELEASE: blocks until input
+// arrives or `ticks` ticks after the tick count `from`, a TICKCOUNT reading
+// taken before the library worked out that nothing it watches changes
+// sooner (0, or a time already past: no wait). A caller's line, a sysop's
+// key or connection and a signal still end the wait at once.
+void releaseUntil(int32_t from, int32_t ticks);
+
 // The library has caller keys in hand that it took from the line but has
 // not handed out yet (kept while it asked the terminal a question, or read
 // from UTF-8): while it has, a wait for input returns at once, as it does

@@ -4,6 +4,9 @@
 // with nothing kept reads the line directly, as the door always has.
 #include "termlib/callerinput.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/cp437.h"
 #include "services/services.h"
 #include "termlib/library.h"
@@ -211,5 +214,13 @@ bool cursorReported(Library& lib, CursorReport& at) {
 }
 
 bool typeAheadFull(Library& lib) { return input(lib).raw.size() >= kTypeAhead; }
+
+int32_t ticksToWatchChange(Library& lib) {
+  const ReportWatch& w = input(lib).watch;
+  if (w.state == WatchState::off) return INT32_MAX;
+  int32_t left = w.ticks + 1 - ticksSince(w.since);  // expireWatch: past its end
+  if (w.heldCount > 0) left = std::min(left, kHoldTicks - ticksSince(w.heldSince));
+  return left < 0 ? 0 : left;
+}
 
 }  // namespace termlib

@@ -71,4 +71,8 @@ bool cursorReported(Library& lib, CursorReport& at);
 // Whether start-up has kept as many of the caller's bytes as it keeps.
 bool typeAheadFull(Library& lib);
 
+// Ticks from now until the watch changes by itself: held bytes go on as
+// keys, or the watch ends (0: at the next look). INT32_MAX while there is no watch.
+int32_t ticksToWatchChange(Library& lib);
+
 }  // namespace termlib

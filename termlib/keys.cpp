@@ -32,6 +32,25 @@ constexpr int16_t kHangupPause = 54;           // ticks between the notice and t
 
 int32_t unitsNow() { return services::TICKCOUNT() / kTicksPerUnit; }
 
+// Ticks from now until the idle timer's next step (0: due now): the
+// warning, unless given, then the hang-up. Counted as IDLEWAIT counts, across midnight.
+int32_t ticksToIdleStep(Library& lib, bool warned) {
+  int32_t now = services::TICKCOUNT();
+  if (now / kTicksPerUnit < lib.idleStart) now += kUnitsPerDay * kTicksPerUnit;
+  const int32_t limit = warned ? lib.setup.inactivitySeconds : lib.setup.inactivitySeconds - kWarningLead;
+  // The step comes in the first unit past the limit.
+  const int64_t at = (static_cast<int64_t>(lib.idleStart) + limit + 1) * kTicksPerUnit;
+  const int64_t left = at - now;
+  return left < 0 ? 0 : left > kLongestRest ? kLongestRest : static_cast<int32_t>(left);
+}
+
+// The time slice given back until input comes or the soonest of the
+// deadlines falls; the tick count is read before they are worked out, so
+// the wait can only end early, never late.
+void releaseFrom(Library& lib, int32_t from, int32_t ticks) {
+  services::releaseUntil(from, std::min(ticks, ticksToWatchChange(lib)));
+}
+
 bool timeKeysAllowed(Library& lib) {
   return lib.setup.timeKeys && lib.setup.minutesShown && !lib.clockPaused;
 }
@@ -152,7 +171,10 @@ int16_t IDLEWAIT(Library& lib) {
   bool warned = false;
   for (;;) {
     if (const int16_t ready = KEYREADY(lib); ready != 0) return ready;
-    if (lib.setup.releaseTimeSlices) services::MTRELEASE();
+    if (lib.setup.releaseTimeSlices) {
+      const int32_t from = services::TICKCOUNT();
+      releaseFrom(lib, from, std::min(ticksToStatusChange(lib), ticksToIdleStep(lib, warned)));
+    }
     HOTKEYPOLL(lib);
     lib.idleNow = unitsNow();
     STATUSUPDATE(lib, 0);
@@ -179,6 +201,11 @@ void HOTKEYPOLL(Library& lib) {
   // otherwise reaches the next key reader as an ordinary extended key.
   if (services::KBDNOALT() == 0 && !lib.shellActive) runHotKey(lib, services::KBDREAD());
   if (noCarrier) LOSTCARRIER(lib);
+}
+
+void releaseUntilDue(Library& lib) {
+  const int32_t from = services::TICKCOUNT();
+  releaseFrom(lib, from, ticksToStatusChange(lib));
 }
 
 void RESETIDLE(Library& lib) { lib.idleNow = lib.idleStart = unitsNow(); }

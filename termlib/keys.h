@@ -16,6 +16,11 @@ void HOTKEYPOLL(Library& lib);
 void RESETIDLE(Library& lib);
 int16_t FIRSTCODE(const std::string& text);
 
+// The wait of a loop that polls GETKEY: gives the time slice back until a
+// key comes or the status tick or the caller's key reader has something to
+// do by itself, so a caller who sits there costs no wake-ups.
+void releaseUntilDue(Library& lib);
+
 // Whether the carrier is watched (the set-up's watchCarrier) and gone.
 bool carrierGone(Library& lib);
 

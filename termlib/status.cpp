@@ -3,6 +3,7 @@
 // direct write.
 #include "termlib/status.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "services/services.h"
@@ -36,16 +37,20 @@ std::string minutesField(Library& lib, int32_t secondsLeft) {
 
 // Ticks to seconds at 18.2 ticks a second, rounded half away from zero; in
 // whole numbers, so the door needs no maths library (one less to load at start).
-int32_t secondsLeftNow(Library& lib) {
-  const int64_t tenths = (static_cast<int64_t>(lib.timeLimit) - elapsedTicks(lib)) * 10;
+int32_t secondsLeftAt(const Library& lib, int32_t elapsed) {
+  const int64_t tenths = (static_cast<int64_t>(lib.timeLimit) - elapsed) * 10;
   return static_cast<int32_t>(tenths >= 0 ? (tenths + 91) / 182 : -((-tenths + 91) / 182));
 }
+
+int32_t secondsLeftNow(Library& lib) { return secondsLeftAt(lib, elapsedTicks(lib)); }
+
+bool minutesShown(Library& lib) { return statusOn(lib) && lib.setup.minutesShown && !lib.clockPaused; }
 
 void tick(Library& lib) {
   const int32_t secondsLeft = secondsLeftNow(lib);
 
   if (statusOn(lib)) {
-    if (lib.setup.minutesShown && !lib.clockPaused) {
+    if (minutesShown(lib)) {
       services::VIDEOWRITE(minutesField(lib, secondsLeft), kTimeRow, kTimeColumn, statusColor(lib));
     } else {
       services::VIDEOWRITE(lib.setup.pausedField, kTimeRow, kTimeColumn, statusColor(lib));
@@ -119,6 +124,26 @@ void TIMEUP(Library& lib) {
 }
 
 bool timeUsedUp(Library& lib) { return secondsLeftNow(lib) < -1; }
+
+int32_t ticksToStatusChange(Library& lib) {
+  const int32_t now = elapsedTicks(lib);
+  const int32_t seconds = secondsLeftAt(lib, now);
+  // The seconds left only fall: the next change is the first tick at which
+  // they drop below the nearest of these. A held warning comes at the next
+  // key read, which no time brings.
+  const int16_t warnBelow = lib.setup.lowTimeSeconds;
+  int32_t below = -1;  // the time is up
+  if (warnBelow > 0 && !lib.timeWarned && !lib.timeWarningHeld) below = std::max<int32_t>(below, warnBelow);
+  if (minutesShown(lib) && services::hasSysopTerminal() && seconds >= 0) below = std::max(below, seconds / 60 * 60);
+  if (seconds < below) return 0;
+  if (secondsLeftAt(lib, now + kLongestRest) >= below) return kLongestRest;
+  int32_t before = now, at = now + kLongestRest;  // secondsLeftAt: >= below at before, < below at at
+  while (at - before > 1) {
+    const int32_t middle = before + (at - before) / 2;
+    (secondsLeftAt(lib, middle) < below ? at : before) = middle;
+  }
+  return at - now;
+}
 
 int minutesOnStatusLine(Library& lib) { return lib.clockPaused ? lib.savedMinutes : secondsLeftNow(lib) / 60 + 1; }
 

@@ -33,4 +33,13 @@ int32_t elapsedTicks(Library& lib);
 // Whether the status tick would end the call for its time now.
 bool timeUsedUp(Library& lib);
 
+// The longest a wait sleeps before it looks again, in ticks (an hour).
+constexpr int32_t kLongestRest = 65'520;
+
+// Ticks from now (at most kLongestRest) until the status tick next does
+// something it did not do at its last run: the minutes on a status line
+// that a sysop's terminal shows change, the low-time warning falls due, or
+// the time is up. 0 when that is already so.
+int32_t ticksToStatusChange(Library& lib);
+
 }  // namespace termlib

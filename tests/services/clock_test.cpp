@@ -57,4 +57,20 @@ TEST(LinuxTicks, DayHasTheBiosCountAndTheNextTickIsNeverNow) {
   EXPECT_LE(ms, 56);
 }
 
+// A wait for several ticks is one sleep of their length (a tick is 54.9 ms),
+// from the next change on; never past midnight, where the count starts again.
+TEST(LinuxTicks, AWaitForTicksLastsThemFromNow) {
+  for (const int32_t ticks : {1, 18, 1'092, 65'520}) {
+    SCOPED_TRACE(ticks);
+    const TickClock clock;
+    const int64_t ms = clock.msToTick(ticks);
+    const int64_t untilMidnight = 86'400'000 - (static_cast<int64_t>(clock.ticks()) * 65'536'000 / 1'193'180);
+    EXPECT_GE(ms, 1);
+    EXPECT_LE(ms, static_cast<int64_t>(ticks * 54.93) + 2);
+    if (untilMidnight > ticks * 55 + 60) {
+      EXPECT_GE(ms, static_cast<int64_t>((ticks - 1) * 54.92));
+    }
+  }
+}
+
 }  // namespace

@@ -29,6 +29,12 @@ class ScriptedMachine final : public Machine {
   int64_t pollLimit = 200'000;  // ticks that polls may burn with nothing left to happen
   int64_t burnt = 0;
   int emptyPolls = 0;
+  bool restEveryTick = false;   // a release for longer lasts a tick, as a plain one
+  int releases = 0;
+  int64_t restedAt = -1;         // the clock when the last such release ended
+  int freePolls = 0;
+  std::vector<Moment> timeline;
+  std::string shown;            // the text memory as the sysop's screen last showed it
   std::deque<Event> events;     // in order of time
   std::deque<ScriptedKey> keyboard;
   std::deque<uint8_t> received;
@@ -112,6 +118,7 @@ class ScriptedMachine final : public Machine {
   void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) override {
     if (!carrier && dropWhileNoCarrier) return;
     (stuck ? held : sentBytes).append(bytes, n);
+    timeline.push_back({now(), "sent " + std::string(bytes, n)});
   }
   bool lineBacklogged() override {
     deliver();
@@ -125,13 +132,20 @@ class ScriptedMachine final : public Machine {
     deliver();
     return !carrier;
   }
-  void lineDtr(bool on) override { dtr.push_back(on); }
+  void lineDtr(bool on) override {
+    dtr.push_back(on);
+    timeline.push_back({now(), on ? "DTR on" : "DTR off"});
+  }
   Charset lineCharset() override { return charset; }
 
   int16_t keyRead() override {
     deliver();
     if (keyboard.empty()) {
-      idlePoll(true);
+      // The key read right after a release is free, as the release was the wait.
+      if (freePolls > 0)
+        --freePolls;
+      else
+        idlePoll(true);
       return 0;
     }
     ScriptedKey k = keyboard.front();
@@ -153,11 +167,47 @@ class ScriptedMachine final : public Machine {
   void delayTicks(int n) override { tick(n); }
   DateTime localTime() override { return when; }
   void release() override {
+    ++releases;
+    freePolls = 1;
     deliver();
     if (keyboard.empty() && received.empty()) idlePoll(true);
   }
+  // Straight to the tick asked for, or to the next scripted event when that
+  // comes first, as a real machine sleeps until one of them.
+  void releaseUntil(int32_t from, int32_t ticks) override {
+    ++releases;
+    freePolls = 1;
+    if (restEveryTick) {
+      // Each tick looked at once: the loop's own polls may have burnt it already.
+      deliver();
+      if (keyboard.empty() && received.empty() && clock == restedAt) idlePoll(true);
+      restedAt = clock;
+      return;
+    }
+    deliver();
+    if (!keyboard.empty() || !received.empty()) return;
+    int64_t passed = (clock % kTicksPerDay - from) % kTicksPerDay;
+    if (passed < 0) passed += kTicksPerDay;
+    int64_t left = ticks - passed;
+    if (left <= 0) return idlePoll(false);
+    if (!events.empty() && events.front().at - clock < left) left = events.front().at - clock;
+    if (burnt + left > pollLimit) {
+      clock += pollLimit - burnt + 1;
+      throw std::runtime_error("scripted machine: the door waits but the script has nothing left");
+    }
+    burnt += left;
+    tick(left);
+  }
 
-  void present() override { ++presents; }
+  void present() override {
+    ++presents;
+    if (!sysop) return;
+    const std::string screen(reinterpret_cast<const char*>(videoMemory()), kVideoBytes);
+    if (screen == shown) return;
+    shown = screen;
+    timeline.push_back({now(), "screen " + screen});
+  }
+  int32_t now() const { return static_cast<int32_t>(clock); }
   bool hasSysopTerminal() override { return sysop; }
   void expectCaller(bool caller) override { callerExpected = caller; }
   void consoleText(const std::string& text) override { console += text; }
@@ -196,6 +246,9 @@ void setTicks(int32_t ticks) {
 void advance(int32_t ticks) { machine.tick(ticks); }
 int32_t now() { return static_cast<int32_t>(machine.clock); }
 void setPollLimit(int64_t ticks) { machine.pollLimit = ticks; }
+void restEveryTick(bool everyTick) { machine.restEveryTick = everyTick; }
+int releases() { return machine.releases; }
+const std::vector<Moment>& timeline() { return machine.timeline; }
 void setLocalTime(const DateTime& when) { machine.when = when; }
 
 void key(int16_t code, bool alt, int32_t atTick) {

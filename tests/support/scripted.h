@@ -1,7 +1,8 @@
 // The scripted machine of the tests: a virtual clock that the test owns, a
 // keyboard queue with Alt state, a caller's line that plays scripted bytes and
 // records what was sent, a carrier the test can drop, and the video buffer.
-// Nothing sleeps: a poll that finds nothing moves the clock on by one tick.
+// Nothing sleeps: a poll that finds nothing moves the clock on by one tick,
+// and a wait until a tick moves it there at once.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,21 @@ void advance(int32_t ticks);
 int32_t now();
 // Virtual ticks a poll may burn before the script counts as stuck (throws).
 void setPollLimit(int64_t ticks);
+// The door's waits until a tick: with everyTick set each one ends at the
+// next tick after the last one ended (a loop that looks at every tick), else
+// it goes straight to the tick asked for or to the next scripted event. And
+// how many releases (of either kind) there were since install().
+void restEveryTick(bool everyTick = true);
+int releases();
+
+// What the caller and the sysop were shown, and when: every text sent, each
+// DTR change, and each new picture of a sysop's screen as it was drawn.
+struct Moment {
+  int32_t tick;  // the virtual clock
+  std::string what;
+  bool operator==(const Moment&) const = default;
+};
+const std::vector<Moment>& timeline();
 
 // The date and time localTime reports (fixed until set again).
 void setLocalTime(const DateTime& when);
