@@ -10,7 +10,7 @@ namespace door {
 struct CallState {
   std::string commandLine;  // the program's arguments joined with single blanks
   std::string DROPPATH;     // command line, upper-cased; "No file Name" in local mode
-  int16_t DROPTYPE = -1;    // -1 unknown, 0 local mode, 1..9 the drop-file types
+  int16_t DROPTYPE = -1;    // -1 unknown, 0 local mode, else a drop-file type's number (door/dropfile.h)
   bool DROPREAD = false;    // a drop file was read and closed
   std::string USERNAME;
   std::string LOCATION;
