@@ -48,14 +48,17 @@ void handOverCallersLine() {
 termlib::CallSetup prepareCall(const std::vector<std::string>& arguments) {
   call.commandLine = commandLineOf(arguments);
   READDROPFILE();
-  services::expectCaller(hasCaller());
-  if (hasCaller())
+  termlib::PROPERNAME(call.USERNAME);
+  SETPRODUCT();
+  const termlib::CallSetup setup = callSetup();
+  // The set-up's answer to whether there is a caller is the one the services
+  // are told, before the door opens a descriptor of its own.
+  services::expectCaller(setup.caller);
+  if (setup.caller)
     handOverCallersLine();
   else
     startLocalMode();
-  termlib::PROPERNAME(call.USERNAME);
-  SETPRODUCT();
-  return callSetup();
+  return setup;
 }
 
 void logCallStart(const termlib::CallSetup& setup) {
