@@ -34,7 +34,7 @@ struct SysopTerminal {
   // The sysop's terminal, chosen at the first need: only the sysop's own run
   // has one of its own; a call has the one an attach lends, if any.
   bool ready();
-  // A terminal an attach lends becomes the sysop's, drawn whole at once.
+  // A terminal an attach lends becomes the sysop's, taken over at its first use.
   void lend(int terminalFd);
   // The lent terminal goes back (its file status flags as they were): the
   // call is headless again. Waits up to waitMs for it to take its last
