@@ -9,7 +9,7 @@ DEMO := $(RELEASE)/demo
 # a build keeps the folder it was configured with.
 ART := $(if $(QUILL_ART_DIR),-DQUILL_ART_DIR=$(abspath $(QUILL_ART_DIR)))
 
-.PHONY: all demo run call test bench fuzz deb package-check clean
+.PHONY: all demo run call test bench fuzz deb package-check differential clean
 
 all:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF
@@ -54,6 +54,21 @@ fuzz:
 	  cmake --build $(FUZZING) -j $(JOBS) --target fuzz_targets && \
 	  cd $(FUZZING) && ctest --output-on-failure -L fuzz --no-tests=ignore -j $(JOBS); \
 	fi
+
+# Two builds side by side on the same calls (every drop-file type and
+# emulation on every line, the edge keys at each prompt, the pictures, quconf
+# sessions, the sysop's commands): make differential REFERENCE=/path/to/build
+# [CANDIDATE=/path/to/build], the candidate by default this tree's release
+# build. The pictures come from QUILL_ART_DIR. Prints every difference and
+# fails on one.
+CANDIDATE ?= $(RELEASE)
+differential:
+	@test -n "$(REFERENCE)" || { echo "usage: make differential REFERENCE=/path/to/build [CANDIDATE=/path/to/build]"; exit 2; }
+	$(if $(filter $(RELEASE),$(CANDIDATE)),$(MAKE) --no-print-directory all JOBS=$(JOBS))
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON $(ART)
+	cmake --build $(TESTING) -j $(JOBS) --target quill_differential
+	$(TESTING)/tests/differential/quill_differential --reference $(REFERENCE) --candidate $(CANDIDATE) \
+	  $(if $(QUILL_ART_DIR),--art $(abspath $(QUILL_ART_DIR)))
 
 bench: all
 	cmake -S . -B $(RELEASE) -DQUILL_BENCH=ON $(ART)
