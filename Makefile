@@ -59,16 +59,17 @@ fuzz:
 # emulation on every line, the edge keys at each prompt, the pictures, quconf
 # sessions, the sysop's commands): make differential REFERENCE=/path/to/build
 # [CANDIDATE=/path/to/build], the candidate by default this tree's release
-# build. The pictures come from QUILL_ART_DIR. Prints every difference and
-# fails on one.
+# build. The pictures come from QUILL_ART_DIR; DIFF_JOBS calls run at a time.
+# Prints every difference and fails on one.
 CANDIDATE ?= $(RELEASE)
+DIFF_JOBS ?= 4
 differential:
 	@test -n "$(REFERENCE)" || { echo "usage: make differential REFERENCE=/path/to/build [CANDIDATE=/path/to/build]"; exit 2; }
 	$(if $(filter $(RELEASE),$(CANDIDATE)),$(MAKE) --no-print-directory all JOBS=$(JOBS))
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON $(ART)
 	cmake --build $(TESTING) -j $(JOBS) --target quill_differential
 	$(TESTING)/tests/differential/quill_differential --reference $(REFERENCE) --candidate $(CANDIDATE) \
-	  $(if $(QUILL_ART_DIR),--art $(abspath $(QUILL_ART_DIR)))
+	  --jobs $(DIFF_JOBS) $(if $(QUILL_ART_DIR),--art $(abspath $(QUILL_ART_DIR)))
 
 bench: all
 	cmake -S . -B $(RELEASE) -DQUILL_BENCH=ON $(ART)

@@ -102,7 +102,9 @@ bool waitSysopScreen(testpty::Process& p, Terminal& term, const std::string& tex
       kWaitMs);
 }
 
-const char* sideName(Side s) { return s == Side::caller ? "caller" : s == Side::sysop ? "sysop" : "attached terminal"; }
+const char* sideName(Side s) {
+  return s == Side::caller ? "caller" : s == Side::sysop ? "sysop" : "attached terminal";
+}
 
 void runOne(const Run& run, const std::string& buildDir, const fs::path& dir, const std::string& prefix,
             Outcome& outcome) {
@@ -142,7 +144,8 @@ void runOne(const Run& run, const std::string& buildDir, const fs::path& dir, co
     }
     if (!step.text.empty() && step.on == Side::attached) {
       if (!attached || !waitSysopScreen(*attached, attachTerm, step.text, attachSentAt)) {
-        const std::string vain = prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on the attached terminal";
+        const std::string vain =
+            prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on the attached terminal";
         outcome.waitedInVain.push_back(vain);
         script += vain + ", which shows:\n" + picture(attachTerm.screen);
         broken = true;
@@ -155,7 +158,8 @@ void runOne(const Run& run, const std::string& buildDir, const fs::path& dir, co
       // door's waits decide: its text is looked for on the screen once the
       // door has answered the last key and gone quiet, not in the bytes.
       if (!waitSysopScreen(p, sysopTerm, step.text, sentAt)) {
-        const std::string vain = prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on the sysop's screen";
+        const std::string vain =
+            prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on the sysop's screen";
         outcome.waitedInVain.push_back(vain);
         script += vain + ", which shows:\n" + picture(sysopTerm.screen);
         broken = true;
@@ -189,6 +193,7 @@ void runOne(const Run& run, const std::string& buildDir, const fs::path& dir, co
       }
     }
     if (!step.send.empty()) {
+      p.pump();  // what came before the key is not taken for its answer
       sentAt = p.sysopOutput().size();
       if (attached) {
         attached->pump();
@@ -233,7 +238,8 @@ void runOne(const Run& run, const std::string& buildDir, const fs::path& dir, co
 void collectFiles(const fs::path& dir, Outcome& outcome) {
   std::string listing;
   std::map<std::string, fs::path> found;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) found[fs::relative(entry.path(), dir).string()] = entry.path();
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    found[fs::relative(entry.path(), dir).string()] = entry.path();
   for (const auto& [name, path] : found) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
