@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/machine.h"
+#include "services/offline_machine.h"
 #include "services/services.h"
 #include "support/scripted.h"
 
@@ -36,6 +37,26 @@ TEST_F(ScriptedServices, NoPortOpenSendsNothingAndReportsCarrierPresent) {
   EXPECT_EQ(COMREAD(), 0);
   EXPECT_EQ(COMNOCARRIER(), 0);
   EXPECT_FALSE(scripted::lineOpen());
+}
+
+// The wall drawn outside a call: what the wall code sends is kept by the
+// offline machine, the line it opened is its own, and when it goes the
+// machine before it serves again with its line as it was.
+TEST_F(ScriptedServices, AnOfflineMachineServesWhileItLivesAndPutsTheOneBeforeBack) {
+  COMOPEN(1, 8, 0, 1, 0, 2);
+  COMSEND("before ");
+  {
+    services::offline::OfflineMachine offline;
+    COMSEND("unopened");
+    EXPECT_EQ(offline.sent(), "") << "a line opened on another machine is not its line";
+    COMOPEN(1, 8, 0, 1, 0, 2);
+    COMSEND("wall");
+    EXPECT_EQ(offline.sent(), "wall");
+    COMCLOSE();
+  }
+  COMSEND("after");
+  EXPECT_EQ(scripted::sent(), "before after");
+  EXPECT_TRUE(scripted::lineOpen());
 }
 
 TEST_F(ScriptedServices, CarrierDownDropsBytesOnlyInWatchMode) {
