@@ -1,5 +1,6 @@
 // What a machine must provide. The services forward here; the video buffer,
-// the cursor and the reading of numbers are common code.
+// the cursor and the reading of numbers are common code, each machine's
+// buffer and cursor its own.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,19 +20,30 @@ struct LineSettings {
   int flow = 0;       // 0 none, 1 XON/XOFF, 2 RTS/CTS, any other both
 };
 
-// What the services keep of a machine's line between calls, the same on
-// every machine.
-struct ServicedLine {
+// What the services keep of a machine between calls, the same on every
+// machine: its text memory and hardware cursor, which the library draws in
+// and the machine shows on the sysop's terminal, and its line's flags.
+struct ServicedState {
+  uint8_t video[kVideoBytes];  // as a mode set leaves it: blanks in light grey on black
+  int16_t cursorRow = 1, cursorColumn = 1;
+  bool cursorShown = true;
   bool portOpen = false;    // COMOPEN opened a port (port 0 opens nothing)
   int16_t watchMode = 0;    // COMWATCH's: 1 and 2 drop what is sent while the carrier is down
   bool keysInHand = false;  // the library holds caller keys it took from the line
+
+  ServicedState() {
+    for (int i = 0; i < kVideoBytes; i += 2) {
+      video[i] = ' ';
+      video[i + 1] = 7;
+    }
+  }
 };
 
 class Machine {
  public:
   virtual ~Machine() = default;
 
-  ServicedLine serviced;
+  ServicedState serviced;
 
   // Caller's line. lineOpen() is never called for port 0 (the services keep "not open").
   virtual void lineOpen(int port, const LineSettings& settings) = 0;
@@ -91,8 +103,8 @@ Machine* useMachine(Machine* machine);
 Machine& currentMachine();
 Machine* machineInUse();  // nullptr before one is chosen
 
-// The services' state of the current machine (its line's flags) and the text
-// memory and cursor, as at the start of a run: for tests.
+// The services' state of the current machine (text memory, cursor, line
+// flags) as at the start of a run: for tests.
 void resetServices();
 
 }  // namespace services

@@ -15,7 +15,7 @@ constexpr int32_t kTicks = 655'200;
 
 }  // namespace
 
-OfflineMachine::OfflineMachine() : before_(useMachine(this)) { resetServices(); }
+OfflineMachine::OfflineMachine() : before_(useMachine(this)) {}
 
 OfflineMachine::~OfflineMachine() { useMachine(before_); }
 

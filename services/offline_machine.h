@@ -10,8 +10,8 @@
 
 namespace services::offline {
 
-// Current for as long as it lives (the services reset, nothing kept); the
-// machine that was current before is current again after it.
+// Current for as long as it lives (a blank text memory of its own, nothing
+// kept); the machine that was current before is current again after it.
 class OfflineMachine final : public Machine {
  public:
   OfflineMachine();

@@ -14,68 +14,47 @@ namespace services {
 
 namespace {
 
-// The machine chosen at start: the services are free functions the whole
-// library calls, so they reach it here rather than be handed it at every call.
-// The text memory and cursor are the library's screen, kept here until the
-// library holds them.
-struct State {
-  Machine* machine = nullptr;
-  uint8_t video[kVideoBytes];
-  int16_t cursorRow = 1, cursorColumn = 1;
-  bool cursorShown = true;
-
-  // Text memory after a mode set: blanks in light grey on black.
-  State() {
-    for (int i = 0; i < kVideoBytes; i += 2) {
-      video[i] = ' ';
-      video[i + 1] = 7;
-    }
-  }
-};
-
-State state;
+// The machine chosen at start, the one piece of the services at namespace
+// scope: the services are free functions the whole library calls, so they
+// reach the machine here rather than be handed it at every call.
+Machine* chosen = nullptr;
 
 }  // namespace
 
 Machine* useMachine(Machine* machine) {
-  Machine* const before = state.machine;
-  state.machine = machine;
+  Machine* const before = chosen;
+  chosen = machine;
   return before;
 }
 
-Machine* machineInUse() { return state.machine; }
+Machine* machineInUse() { return chosen; }
 
 Machine& currentMachine() {
-  if (!state.machine) {
+  if (!chosen) {
     std::fputs("Quillboard: no machine installed\n", stderr);
     std::abort();
   }
-  return *state.machine;
+  return *chosen;
 }
 
 namespace {
 
-ServicedLine& line() { return currentMachine().serviced; }
+ServicedState& serviced() { return currentMachine().serviced; }
 
 }  // namespace
 
-void resetServices() {
-  Machine* keep = state.machine;
-  state = State{};
-  state.machine = keep;
-  line() = ServicedLine{};
-}
+void resetServices() { serviced() = ServicedState{}; }
 
 // --- Serial driver -------------------------------------------------------
 
 void COMOPEN(int16_t port, int16_t databits, int16_t parity, int16_t stopbits, int32_t speed,
              int16_t flow) {
   if (port == 0) {
-    line().portOpen = false;
+    serviced().portOpen = false;
     return;
   }
   currentMachine().lineOpen(port, LineSettings{databits, parity, stopbits, speed, flow});
-  line().portOpen = true;
+  serviced().portOpen = true;
 }
 
 void handOverLine(const HandedLine& line) { currentMachine().lineHandOver(line); }
@@ -83,33 +62,33 @@ void handOverLine(const HandedLine& line) { currentMachine().lineHandOver(line);
 Charset charsetSetting() { return currentMachine().lineCharset(); }
 
 void COMCLOSE() {
-  if (!line().portOpen) return;
+  if (!serviced().portOpen) return;
   currentMachine().lineClose();
-  line().portOpen = false;
+  serviced().portOpen = false;
 }
 
-void COMWATCH(int16_t mode) { line().watchMode = mode; }
+void COMWATCH(int16_t mode) { serviced().watchMode = mode; }
 
-int16_t COMWAITING() { return line().portOpen && currentMachine().lineWaiting() ? 1 : 0; }
+int16_t COMWAITING() { return serviced().portOpen && currentMachine().lineWaiting() ? 1 : 0; }
 
 int16_t COMREAD() {
-  if (!line().portOpen || !currentMachine().lineWaiting()) return 0;
+  if (!serviced().portOpen || !currentMachine().lineWaiting()) return 0;
   return currentMachine().lineRead();
 }
 
 void COMSEND(const std::string& text) {
-  if (!line().portOpen || text.empty()) return;
-  currentMachine().lineSend(text.data(), text.size(), line().watchMode == 1 || line().watchMode == 2);
+  if (!serviced().portOpen || text.empty()) return;
+  currentMachine().lineSend(text.data(), text.size(), serviced().watchMode == 1 || serviced().watchMode == 2);
 }
 
 void COMPURGE() {
-  if (line().portOpen) currentMachine().linePurge();
+  if (serviced().portOpen) currentMachine().linePurge();
 }
 
-int16_t COMNOCARRIER() { return line().portOpen && currentMachine().lineNoCarrier() ? 1 : 0; }
+int16_t COMNOCARRIER() { return serviced().portOpen && currentMachine().lineNoCarrier() ? 1 : 0; }
 
 void COMDTR(int16_t on) {
-  if (line().portOpen) currentMachine().lineDtr(on != 0);
+  if (serviced().portOpen) currentMachine().lineDtr(on != 0);
 }
 
 // --- Console services ----------------------------------------------------
@@ -131,10 +110,11 @@ void TICKDELAY(int16_t n) {
 void VIDEOWRITE(const std::string& text, int16_t row, int16_t column, uint8_t attribute) {
   // No clipping at the row's end, as on a PC; never past the text memory.
   long offset = (static_cast<long>(row) - 1) * 160 + (static_cast<long>(column) - 1) * 2;
+  uint8_t* const video = serviced().video;
   for (unsigned char ch : text) {
     if (offset >= 0 && offset + 1 < kVideoBytes) {
-      state.video[offset] = ch;
-      state.video[offset + 1] = attribute;
+      video[offset] = ch;
+      video[offset + 1] = attribute;
     }
     offset += 2;
   }
@@ -174,32 +154,32 @@ int32_t TEXTTOLONG(const std::string& text) {
 
 void scrollWindow(Scroll direction, int lines, uint8_t attribute, int top, int left, int bottom,
                   int right) {
-  base::scrollCells(state.video, direction, lines, attribute, top, left, bottom, right);
+  base::scrollCells(serviced().video, direction, lines, attribute, top, left, bottom, right);
 }
 
 void placeCursor(int16_t row, int16_t column) {
-  state.cursorRow = row;
-  state.cursorColumn = column;
+  serviced().cursorRow = row;
+  serviced().cursorColumn = column;
 }
 
 void showScreen() { currentMachine().present(); }
 
 
-uint8_t* videoMemory() { return state.video; }
-int16_t cursorRow() { return state.cursorRow; }
-int16_t cursorColumn() { return state.cursorColumn; }
-void setCursorVisible(bool visible) { state.cursorShown = visible; }
-bool cursorShown() { return state.cursorShown; }
+uint8_t* videoMemory() { return serviced().video; }
+int16_t cursorRow() { return serviced().cursorRow; }
+int16_t cursorColumn() { return serviced().cursorColumn; }
+void setCursorVisible(bool visible) { serviced().cursorShown = visible; }
+bool cursorShown() { return serviced().cursorShown; }
 DateTime localTime() { return currentMachine().localTime(); }
 void releaseUntil(int32_t from, int32_t ticks) {
   showScreen();
   currentMachine().releaseUntil(from, ticks < 0 ? 0 : ticks);
 }
-void setKeysInHand(bool inHand) { line().keysInHand = inHand; }
-bool keysInHand() { return line().keysInHand; }
+void setKeysInHand(bool inHand) { serviced().keysInHand = inHand; }
+bool keysInHand() { return serviced().keysInHand; }
 bool hasSysopTerminal() { return currentMachine().hasSysopTerminal(); }
 void expectCaller(bool caller) { currentMachine().expectCaller(caller); }
-bool outputBacklogged() { return line().portOpen && currentMachine().lineBacklogged(); }
+bool outputBacklogged() { return serviced().portOpen && currentMachine().lineBacklogged(); }
 void consoleText(const std::string& text) { currentMachine().consoleText(text); }
 void consoleClear() { currentMachine().consoleClear(); }
 void runShell(CallEnds callEnds) { currentMachine().runShell(callEnds); }

@@ -67,7 +67,7 @@ constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kVideoBytes = kRows * kColumns * 2;
 
-// The 80x25 text memory: cell (row r, column c), both from 1, is at byte
+// The machine's 80x25 text memory: cell (row r, column c), both from 1, is at byte
 // (r - 1) * 160 + (c - 1) * 2: character, then attribute.
 uint8_t* videoMemory();
 

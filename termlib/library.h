@@ -23,9 +23,9 @@ struct Library {
   int16_t lastRow = 25;        // bottom row of the text window
   bool statusLineOn = false;   // the set-up's status line, unless the window takes row 25
 
-  // The local screen: the emulator drawing in the text memory. Until
-  // start-up gives it its window and options it has the whole screen, AVATAR on.
-  Emulator emulator{services::videoMemory()};
+  // The local screen: the emulator drawing in the machine's text memory,
+  // which start-up gives it with its window and options.
+  Emulator emulator{nullptr};
 
   // The caller's terminal speaks UTF-8 (start-up decides): what is sent is
   // turned into UTF-8 and what is typed read from it.
