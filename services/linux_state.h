@@ -1,4 +1,4 @@
-// The Linux machine's state, one struct, shared by its files.
+// The Linux machine's state, one struct, shared by its files; the machine holds it.
 #pragma once
 #include <poll.h>
 #include <sys/stat.h>
@@ -65,6 +65,8 @@ struct MachineState {
   std::string drawing;
 };
 
+// The state of the Linux machine in use (which main made and holds): its
+// steps run only while it is the machine the services forward to.
 MachineState& machineState();
 
 // Shared steps of the machine.
