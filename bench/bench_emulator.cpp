@@ -217,8 +217,9 @@ void Vterm(benchmark::State& state, int which) {
 void SendText(benchmark::State& state) {
   scripted::install();
   termlib::Library lib;
-  testsupport::setTestCaller("60");
-  termlib::DOORSTART(lib, testsupport::doorSetup());
+  door::CallState call;
+  testsupport::setTestCaller(call, "60");
+  termlib::DOORSTART(lib, testsupport::doorSetup(call));
   const std::string text = "Hello, Jane!";
   int64_t sinceClear = 0;
   for (auto _ : state) {

@@ -16,19 +16,21 @@ const std::string kFormFeed = "\f";
 // writes for a remote caller is the caller on standard input and output,
 // which the main flow hands over to the services as such, so the library
 // opens a port it does not look at further.
-int16_t libraryPort() { return hasCaller() && namedPort() == 0 ? 1 : namedPort(); }
+int16_t libraryPort(const CallState& call) {
+  return hasCaller(call) && namedPort(call) == 0 ? 1 : namedPort(call);
+}
 
 }  // namespace
 
-termlib::CallSetup callSetup() {
+termlib::CallSetup callSetup(const CallState& call) {
   termlib::CallSetup s;
-  s.caller = hasCaller();
-  s.port = libraryPort();
+  s.caller = hasCaller(call);
+  s.port = libraryPort(call);
   s.emulation = termlib::emulationFromNumber(services::TEXTTOLONG(call.EMULCODE));
   s.minutes = services::TEXTTOLONG(call.MINUTESTEXT);
   // The sysop's trial run, started with nothing on the command line, names
   // no caller on the status line; "/LOCAL" keeps the drop file's name.
-  s.callerName = commandLineEmpty() ? "Local User" : call.USERNAME;
+  s.callerName = commandLineEmpty(call) ? "Local User" : call.USERNAME;
   s.connection = call.BAUDTEXT;
   s.localConnection = "Local Mode";
   s.flowControl = 2;  // RTS/CTS

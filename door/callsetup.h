@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/callstate.h"
 #include "termlib/callsetup.h"
 
 namespace door {
@@ -12,11 +13,11 @@ namespace door {
 constexpr uint8_t kStatusAttribute = 28;  // the status rows: light red on blue
 
 // The set-up for the call state as it is now (the name already capitalised)
-// and the product strings (SETPRODUCT first).
-termlib::CallSetup callSetup();
+// and the product strings.
+termlib::CallSetup callSetup(const CallState& call);
 
 // The status line title: the product name and version, centred in 80 columns
-// by leading blanks. Needs SETPRODUCT first.
+// by leading blanks.
 std::string statusTitleText();
 
 }  // namespace door

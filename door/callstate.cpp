@@ -4,14 +4,12 @@
 
 namespace door {
 
-CallState call;
+bool hasCaller(const CallState& call) { return call.DROPTYPE > 0; }
 
-void resetCall() { call = CallState{}; }
+bool commandLineEmpty(const CallState& call) {
+  return call.commandLine.find_first_not_of(' ') == std::string::npos;
+}
 
-bool hasCaller() { return call.DROPTYPE > 0; }
-
-bool commandLineEmpty() { return call.commandLine.find_first_not_of(' ') == std::string::npos; }
-
-int16_t namedPort() { return static_cast<int16_t>(services::TEXTTOLONG(call.COMPORT)); }
+int16_t namedPort(const CallState& call) { return static_cast<int16_t>(services::TEXTTOLONG(call.COMPORT)); }
 
 }  // namespace door

@@ -1,6 +1,7 @@
 // The call: what the command line and the drop file say about the caller and
 // the line. Numbers stay decimal texts until the door builds the library's
-// set-up from them (door/callsetup).
+// set-up from them (door/callsetup). The door's main holds the one of its
+// call and hands it to what reads or fills it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,21 +30,16 @@ struct CallState {
   std::string bbsSoftware;   // the BBS software's name and version
 };
 
-extern CallState call;
-
 // Whether the call has a caller: a drop file was read. Only the sysop's own
 // run, started by hand without one (local mode), has none.
-bool hasCaller();
+bool hasCaller(const CallState& call);
 
 // Nothing at all on the command line: the sysop's trial run. "/LOCAL" is
 // local mode too, but keeps the drop file's user name.
-bool commandLineEmpty();
+bool commandLineEmpty(const CallState& call);
 
 // The port the drop file names, read as a number the way the library reads
 // its port (0: none named; for a DOOR32.SYS 0 is comm type 0).
-int16_t namedPort();
-
-// A fresh call state, as at program start (tests).
-void resetCall();
+int16_t namedPort(const CallState& call);
 
 }  // namespace door

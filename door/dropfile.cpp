@@ -163,7 +163,7 @@ std::string trimPadding(std::string s) {
 
 // --- The types' readers -----------------------------------------------------
 
-void readDorinfo(const Lines& l) {
+void readDorinfo(CallState& call, const Lines& l) {
   if (l.has(1)) call.BBSNAME = l[1];
   if (l.has(4)) call.COMPORT = lastChar(l[4]);
   if (l.has(5)) call.BAUDTEXT = l[5];
@@ -173,7 +173,7 @@ void readDorinfo(const Lines& l) {
   if (l.has(12)) call.MINUTESTEXT = l[12];
 }
 
-void readDoorSys(const Lines& l) {
+void readDoorSys(CallState& call, const Lines& l) {
   if (l.has(1)) call.COMPORT = charAt(l[1], 4);
   if (l.has(2)) call.BAUDTEXT = l[2] + " BAUD";
   if (l.has(4)) call.node = l[4];
@@ -183,7 +183,7 @@ void readDoorSys(const Lines& l) {
   call.EMULCODE = (l[20] == "GR" || l[20] == "RIP") ? "1" : "";
 }
 
-void readInfoBbs(const Lines& l) {
+void readInfoBbs(CallState& call, const Lines& l) {
   if (l.has(1)) call.USERNAME = l[1];
   if (l.has(2)) call.BAUDTEXT = l[2];
   if (l.has(3)) call.COMPORT = l[3];
@@ -193,7 +193,7 @@ void readInfoBbs(const Lines& l) {
   call.EMULCODE = l[8] == "TRUE" ? "1" : "";
 }
 
-void readCallinfo(const Lines& l) {
+void readCallinfo(CallState& call, const Lines& l) {
   if (l.has(1)) call.USERNAME = l[1];
   if (l.has(2)) {
     const std::string code = termlib::NUMTEXT(static_cast<int16_t>(leadingNumber(l[2], 16)));
@@ -210,7 +210,7 @@ void readCallinfo(const Lines& l) {
   if (l[28] == "LOCAL") call.COMPORT = "0";
 }
 
-void readSfdoors(const Lines& l) {
+void readSfdoors(CallState& call, const Lines& l) {
   if (l.has(2)) call.USERNAME = l[2];
   if (l.has(5)) call.BAUDTEXT = l[5] + " Baud";
   if (l.has(6)) call.COMPORT = l[6];
@@ -218,7 +218,7 @@ void readSfdoors(const Lines& l) {
   call.EMULCODE = l[10] == "TRUE" ? "1" : "";
 }
 
-void readChainTxt(const Lines& l) {
+void readChainTxt(CallState& call, const Lines& l) {
   if (l.has(3)) call.USERNAME = l[3];
   if (l.has(11)) call.SECLEVEL = l[11];
   if (l.has(14)) call.EMULCODE = l[14];
@@ -231,7 +231,7 @@ void readChainTxt(const Lines& l) {
   if (l.has(21)) call.COMPORT = l[21];
 }
 
-void readDobbsBat(const Lines& l) {
+void readDobbsBat(CallState& call, const Lines& l) {
   std::vector<std::string> words;
   int16_t count = 3;
   termlib::SPLITTEXT(l[1], words, count, " ");
@@ -261,7 +261,7 @@ bool writtenByWwiv(const std::string& software) {
   return upper.compare(0, 4, "WWIV") == 0 && (upper.size() == 4 || upper[4] == ' ');
 }
 
-void readDoor32(const Lines& l) {
+void readDoor32(CallState& call, const Lines& l) {
   call.commType = static_cast<int32_t>(leadingNumber(l[1], 32));
   call.lineHandle = l.has(2) ? static_cast<int32_t>(leadingNumber(l[2], 32)) : -1;
   // Any line but a local one opens a port; which one the handle tells.
@@ -282,7 +282,7 @@ void readDoor32(const Lines& l) {
 // stays empty.
 constexpr size_t kPcboardBytes = 127;
 
-void readPcboard(const std::string& block) {
+void readPcboard(CallState& call, const std::string& block) {
   auto field = [&](size_t offset, size_t size) -> std::optional<std::string> {
     if (block.size() < offset + size) return std::nullopt;
     return block.substr(offset, size);
@@ -297,7 +297,7 @@ void readPcboard(const std::string& block) {
   if (auto f = field(125, 1)) call.COMPORT = *f;
 }
 
-void cleanNames() {
+void cleanNames(CallState& call) {
   // The name is stored in the record and shown to later callers; a control
   // byte in it would reach their terminals as the start of an escape code.
   call.USERNAME = base::visibleText(call.USERNAME);
@@ -315,9 +315,9 @@ bool endsWith(const std::string& s, const char* part) {
 }
 
 // A text type: its first `kLines` lines to its reader.
-template <size_t kLines, void (*readLines)(const Lines&)>
-void readText(const std::string& data) {
-  readLines(splitLines(data, kLines));
+template <size_t kLines, void (*readLines)(CallState&, const Lines&)>
+void readText(CallState& call, const std::string& data) {
+  readLines(call, splitLines(data, kLines));
 }
 
 // In the order their names are tested: where more than one fits, the last counts.
@@ -362,7 +362,7 @@ bool hasLocalSwitch(const std::string& upper) {
   return false;
 }
 
-void setLocalMode() {
+void setLocalMode(CallState& call) {
   call.DROPPATH = "No file Name";
   call.USERNAME = "Unknown";
   call.LOCATION = "Nowhere";
@@ -394,7 +394,7 @@ int16_t dropTypeOf(const std::string& path) {
   return type ? type->number : -1;
 }
 
-services::HandedLine handedLine() {
+services::HandedLine handedLine(const CallState& call) {
   services::HandedLine line;
   line.handle = call.lineHandle;
   line.serial = call.commType == 1;
@@ -406,7 +406,7 @@ services::HandedLine handedLine() {
   return line;
 }
 
-void READDROPFILE() {
+void READDROPFILE(CallState& call) {
   // The type is told from the upper-cased text, but the file is looked up by
   // the path as given: Linux file names are case-sensitive.
   const size_t first = call.commandLine.find_first_not_of(' ');
@@ -416,7 +416,7 @@ void READDROPFILE() {
   call.DROPREAD = false;
 
   if (call.DROPPATH.empty() || hasLocalSwitch(call.DROPPATH)) {
-    setLocalMode();
+    setLocalMode(call);
     return;
   }
 
@@ -424,8 +424,8 @@ void READDROPFILE() {
     const DropFileType* type = typeNamed(call.DROPPATH);
     if (type) {
       call.DROPTYPE = type->number;
-      type->read(readBytes(*file, type->bytes));
-      cleanNames();
+      type->read(call, readBytes(*file, type->bytes));
+      cleanNames(call);
       call.DROPREAD = true;
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/callstate.h"
 #include "services/services.h"
 
 namespace door {
@@ -17,7 +18,7 @@ std::string commandLineOf(const std::vector<std::string>& arguments);
 
 // Fills the call state from call.commandLine and the drop file it names, or
 // shows the error on the sysop's console and ends the program with exit code 0.
-void READDROPFILE();
+void READDROPFILE(CallState& call);
 
 // 1 when path (whose last part may hold the wildcards * and ?) names exactly
 // one existing ordinary file, else 0.
@@ -32,7 +33,7 @@ struct DropFileType {
   const char* name;                           // the name BBS software gives it
   bool (*named)(const std::string& upperPath);  // whether an upper-cased path names this type
   size_t bytes;                               // read from the file's start at the most
-  void (*read)(const std::string& data);      // fills the call state from those bytes
+  void (*read)(CallState& call, const std::string& data);  // fills the call state from those bytes
 };
 
 // Every type, in the order their names are tested.
@@ -45,6 +46,6 @@ int16_t dropTypeOf(const std::string& path);
 // and telnet on a socket by default for comm types 2 and 0 except under
 // Synchronet, whose socket carries the caller's bytes with telnet already
 // taken off. With comm type 0 only a socket counts.
-services::HandedLine handedLine();
+services::HandedLine handedLine(const CallState& call);
 
 }  // namespace door

@@ -51,10 +51,12 @@ int main(int argc, char** argv) {
   // The call's terminal library: made here, as a sysop who attaches before
   // it starts is told what it holds then; it outlives a fatal report's end.
   termlib::Library lib;
+  // The call state, filled once from the drop file.
+  door::CallState call;
   try {
-    const termlib::CallSetup setup = door::prepareCall(arguments);
-    const std::string attachNote = setup.caller ? door::offerSysopAttach(lib) : std::string();
-    door::runCall(lib, setup, attachNote);
+    const termlib::CallSetup setup = door::prepareCall(call, arguments);
+    const std::string attachNote = setup.caller ? door::offerSysopAttach(lib, call) : std::string();
+    door::runCall(lib, call, setup, attachNote);
   } catch (const base::FatalReport& fatal) {
     door::logFatalReport(fatal.text);
     services::linuxmachine::reportFatal(fatal.text);

@@ -36,56 +36,57 @@ void startLocalMode() {
 // output for port 0, which some BBS software writes for a remote caller; for
 // any other port, where the ports file maps it (by default standard input
 // and output too).
-void handOverCallersLine() {
+void handOverCallersLine(const CallState& call) {
   if (call.DROPTYPE == kDoor32Type)
-    services::handOverLine(handedLine());
-  else if (namedPort() == 0)
+    services::handOverLine(handedLine(call));
+  else if (namedPort(call) == 0)
     services::handOverLine(services::HandedLine{});
 }
 
 }  // namespace
 
-termlib::CallSetup prepareCall(const std::vector<std::string>& arguments) {
+termlib::CallSetup prepareCall(CallState& call, const std::vector<std::string>& arguments) {
   call.commandLine = commandLineOf(arguments);
-  READDROPFILE();
+  READDROPFILE(call);
   termlib::PROPERNAME(call.USERNAME);
-  SETPRODUCT();
-  const termlib::CallSetup setup = callSetup();
+  const termlib::CallSetup setup = callSetup(call);
   // The set-up's answer to whether there is a caller is the one the services
   // are told, before the door opens a descriptor of its own.
   services::expectCaller(setup.caller);
   if (setup.caller)
-    handOverCallersLine();
+    handOverCallersLine(call);
   else
     startLocalMode();
   return setup;
 }
 
-void logCallStart(const termlib::CallSetup& setup) {
-  LOGLINE(std::string("Quillboard opened, command: ") + (commandLineEmpty() ? "Local Mode" : ""));
+void logCallStart(const CallState& call, const termlib::CallSetup& setup) {
+  LOGLINE(std::string("Quillboard opened, command: ") + (commandLineEmpty(call) ? "Local Mode" : ""));
   LOGLINE("User Name: " + setup.callerName);
 }
 
-void runCall(termlib::Library& lib, const termlib::CallSetup& setup, const std::string& startNote) {
+void runCall(termlib::Library& lib, CallState& call, const termlib::CallSetup& setup,
+             const std::string& startNote) {
   // The library opens the caller's line before the call is logged: a caller
   // gone before the door started ends the call there, as a lost carrier,
   // with nothing written.
   termlib::DOORSTART(lib, setup);
   // Another node's lock is waited for with the caller's line and clock watched.
   CallLockWait lockWait{lib};
+  OnelinerState oneliners;
   oneliners.lockWait = &lockWait;
-  logCallStart(setup);
+  logCallStart(call, setup);
   if (!startNote.empty()) LOGLINE(startNote);
 
   services::setCursorVisible(true);
   openScreen(lib);
 
   config::Settings settings;
-  WALLSESSION(lib, settings);
+  WALLSESSION(lib, call, oneliners, settings);
   while (call.REDOWALL) {
     call.REDOWALL = false;
     termlib::CLEARSCREEN(lib);
-    WALLSESSION(lib, settings);
+    WALLSESSION(lib, call, oneliners, settings);
   }
 
   FINALSCREEN(lib, settings);

@@ -10,8 +10,6 @@
 
 namespace door {
 
-OnelinerState oneliners;
-
 namespace {
 
 // Slots 1 to 6: all a save reads and writes back.
@@ -19,7 +17,7 @@ constexpr std::size_t kImageBytes = kOnelinerSlots * base::kRecordSize;
 
 // Nodes serialise on an advisory lock over the whole file, held only while one
 // operation runs: shared while a node reads, exclusive while it writes.
-void lock(int fd, short type) {
+void lock(const OnelinerState& oneliners, int fd, short type) {
   base::lockRecordFile(fd, type, kOnelinerFile, oneliners.lockWait ? *oneliners.lockWait : base::plainLockWait());
 }
 
@@ -32,10 +30,10 @@ void putPlaceholders(std::string& image) {
 
 }  // namespace
 
-const std::string& RAW(int n) { return oneliners.slots.at(n - 1).raw; }
-const std::string& TEXT(int n) { return oneliners.slots.at(n - 1).text; }
-const std::string& AUTHOR(int n) { return oneliners.slots.at(n - 1).author; }
-const std::string& COLOR(int n) { return oneliners.slots.at(n - 1).color; }
+const std::string& RAW(const OnelinerState& oneliners, int n) { return oneliners.slots.at(n - 1).raw; }
+const std::string& TEXT(const OnelinerState& oneliners, int n) { return oneliners.slots.at(n - 1).text; }
+const std::string& AUTHOR(const OnelinerState& oneliners, int n) { return oneliners.slots.at(n - 1).author; }
+const std::string& COLOR(const OnelinerState& oneliners, int n) { return oneliners.slots.at(n - 1).color; }
 
 Oneliner parseOneliner(const std::string& raw) {
   Oneliner one;
@@ -107,11 +105,11 @@ Removal removeOneliner(int n, const std::string* expected) {
   return removal;
 }
 
-void LOADONELINERS() {
+void LOADONELINERS(OnelinerState& oneliners) {
   for (;;) {
     LOGLINE("Debug: Opened Quillboard Data File");
     base::OpenFile file{base::openRecordFile(kOnelinerFile)};
-    lock(file.fd, F_RDLCK);
+    lock(oneliners, file.fd, F_RDLCK);
     std::string image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
     if (!slotOf(image, 1).empty()) {
       if (const base::FileError error = parseWall(image, oneliners.slots)) base::fatalError(error);
@@ -120,8 +118,8 @@ void LOADONELINERS() {
     }
     // New or reset file. Another node may fill it between our two locks, so
     // look again once we hold the exclusive one.
-    lock(file.fd, F_UNLCK);
-    lock(file.fd, F_WRLCK);
+    lock(oneliners, file.fd, F_UNLCK);
+    lock(oneliners, file.fd, F_WRLCK);
     image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
     if (slotOf(image, 1).empty()) {
       putPlaceholders(image);
@@ -131,14 +129,15 @@ void LOADONELINERS() {
   }
 }
 
-void ADDONELINER(const std::string& text, const std::string& author, const std::string& colour) {
+void ADDONELINER(OnelinerState& oneliners, const std::string& text, const std::string& author,
+                 const std::string& colour) {
   const std::string record = text + kAuthorSeparator + author + kColorSeparator + colour;
   // Refused before the file is touched, so a save never stops halfway.
   if (record.size() > static_cast<size_t>(base::kRecordTextMax))
     base::fatalError("Bad record length", kOnelinerFile);
 
   base::OpenFile file{base::openRecordFile(kOnelinerFile)};
-  lock(file.fd, F_WRLCK);
+  lock(oneliners, file.fd, F_WRLCK);
   // The slots as they are now, under the lock, so saves of other nodes since
   // our load are kept; every one is checked before anything is written.
   std::string image = base::readImage(file.fd, kImageBytes, kOnelinerFile);
@@ -154,7 +153,5 @@ void ADDONELINER(const std::string& text, const std::string& author, const std::
   for (int n = 1; n <= kOnelinerSlots; ++n) oneliners.slots[n - 1] = parseOneliner(kept[n - 1]);
   file.close(kOnelinerFile);
 }
-
-void resetOneliners() { oneliners = OnelinerState{}; }
 
 }  // namespace door

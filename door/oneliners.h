@@ -24,7 +24,8 @@ struct Oneliner {
   std::string color;
 };
 
-// Slots 1..6 at indexes 0..5, as the last LOADONELINERS (or ADDONELINER) left them.
+// The wall as a call holds it: slots 1..6 at indexes 0..5, as the last
+// LOADONELINERS (or ADDONELINER) left them.
 struct OnelinerState {
   std::array<Oneliner, kOnelinerSlots> slots;
   // How LOADONELINERS and ADDONELINER wait for a lock another node holds: a
@@ -32,22 +33,21 @@ struct OnelinerState {
   base::LockWait* lockWait = nullptr;
 };
 
-extern OnelinerState oneliners;
-
 // Slot n, 1 to 6 (std::out_of_range otherwise).
-const std::string& RAW(int n);
-const std::string& TEXT(int n);
-const std::string& AUTHOR(int n);
-const std::string& COLOR(int n);
+const std::string& RAW(const OnelinerState& oneliners, int n);
+const std::string& TEXT(const OnelinerState& oneliners, int n);
+const std::string& AUTHOR(const OnelinerState& oneliners, int n);
+const std::string& COLOR(const OnelinerState& oneliners, int n);
 
 // Fills the six slots from the file, creating it with placeholders when slot 1
 // is empty. Logs "Debug: Opened Quillboard Data File" before each open.
-void LOADONELINERS();
+void LOADONELINERS(OnelinerState& oneliners);
 
 // Shifts slots 2..6 into 1..5 and stores text, byte 18, author, byte 20, colour
 // in slot 6. Slots 2..6 are read afresh under an exclusive lock, so saves of
 // other nodes since our LOADONELINERS are kept. The state is left as written.
-void ADDONELINER(const std::string& text, const std::string& author, const std::string& colour);
+void ADDONELINER(OnelinerState& oneliners, const std::string& text, const std::string& author,
+                 const std::string& colour);
 
 // Splits a record text into TEXT, AUTHOR and COLOR at the last byte 20 and the
 // last byte 18 before it. A record without byte 18 has an empty AUTHOR; one
@@ -83,8 +83,5 @@ struct Removal {
   Oneliner removed;       // what slot n held
 };
 Removal removeOneliner(int n, const std::string* expected = nullptr);
-
-// Back to six empty slots (tests).
-void resetOneliners();
 
 }  // namespace door

@@ -127,7 +127,6 @@ std::string usageText() {
 }
 
 std::string versionText() {
-  SETPRODUCT();
   return "quilbord (" + product.PRODUCTNAME + ") " + product.VERSIONTEXT + "\n" + "Copyright (C) " +
          product.RELEASEYEAR + " " + product.MAKERNAME + " " + product.MAKERSUFFIX + "\n";
 }

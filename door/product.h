@@ -12,12 +12,7 @@ struct Product {
   std::string RELEASEYEAR;
 };
 
-extern Product product;
-
-// Sets the five product strings.
-void SETPRODUCT();
-
-// Empty product strings again (tests).
-void resetProduct();
+// Fixed for the program: read, never set.
+inline const Product product{"Quillboard", "1.0", "Ferngate", "Development", "2006"};
 
 }  // namespace door

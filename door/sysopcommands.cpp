@@ -123,15 +123,15 @@ int attachToCall(const std::string& id) {
   return attachOutcome(services::linuxmachine::attachTo(call));
 }
 
-std::string callId() {
+std::string callId(const CallState& call) {
   const int32_t node = services::TEXTTOLONG(call.node);
   if (node > 0) return std::to_string(node);
-  return "COM" + std::to_string(namedPort());
+  return "COM" + std::to_string(namedPort(call));
 }
 
-std::string offerSysopAttach(termlib::Library& lib) {
+std::string offerSysopAttach(termlib::Library& lib, const CallState& call) {
   const int err = services::linuxmachine::offerAttach(
-      callId(), [&lib](std::string& name, int& minutesLeft) { describeCall(lib, name, minutesLeft); });
+      callId(call), [&lib](std::string& name, int& minutesLeft) { describeCall(lib, name, minutesLeft); });
   if (err == 0) return {};
   const std::string why = err == EACCES || err == EPERM || err == EROFS
                               ? "the door directory is not writable (" + base::errorText(err) + ")"

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "door/callstate.h"
+
 namespace termlib {
 struct Library;
 }
@@ -21,9 +23,9 @@ int attachToCall(const std::string& id);
 // file gives, else its COM port. When the directory refuses the socket, that
 // is said on standard error at once, and the text is returned for the log.
 // What the calls' list shows of the call is read from lib as it then stands.
-std::string offerSysopAttach(termlib::Library& lib);
+std::string offerSysopAttach(termlib::Library& lib, const CallState& call);
 
 // What the sysop types for this call: the node number, else "COM<port>".
-std::string callId();
+std::string callId(const CallState& call);
 
 }  // namespace door

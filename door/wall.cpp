@@ -115,7 +115,8 @@ std::string askColor(termlib::Library& lib) {
   return colorChoice(typed);
 }
 
-std::string askLine(termlib::Library& lib, const config::Settings& set, const std::string& colour) {
+std::string askLine(termlib::Library& lib, const CallState& call, const config::Settings& set,
+                    const std::string& colour) {
   SETCOLOR(lib, 5, 0);
   SENDLINE(lib, set.enter_message_line + " ");
   std::string typed;
@@ -132,13 +133,14 @@ std::string askLine(termlib::Library& lib, const config::Settings& set, const st
   return typed;
 }
 
-void saveLine(termlib::Library& lib, const config::Settings& set, std::string text, const std::string& colour) {
+void saveLine(termlib::Library& lib, const CallState& call, OnelinerState& oneliners,
+              const config::Settings& set, std::string text, const std::string& colour) {
   SETCOLOR(lib, 7, 0);
   SENDTEXT(lib, set.saving_message);
   std::string author = withoutSeparators(call.USERNAME);
   text = withoutSeparators(std::move(text));
   fitRecord(text, author, colour);
-  ADDONELINER(text, author, colour);
+  ADDONELINER(oneliners, text, author, colour);
   LOGLINE("Line Saved.");  // only once it is stored
   const std::string failure = services::announceSavedLine({text, author, readNumber(colour), call.node});
   if (!failure.empty()) LOGLINE("After-save command not started: " + failure);
@@ -286,8 +288,8 @@ void fitRecord(std::string& text, std::string& author, const std::string& colour
   text.resize(std::min(text.size(), room - author.size()));
 }
 
-void WALLSESSION(termlib::Library& lib, config::Settings& set) {
-  LOADONELINERS();
+void WALLSESSION(termlib::Library& lib, CallState& call, OnelinerState& oneliners, config::Settings& set) {
+  LOADONELINERS(oneliners);
   config::LOADCONFIG(set);
   // Opened first: a missing picture must not be logged as displayed.
   if (const base::FileError error = config::pictureNameError(set)) base::fatalError(error);
@@ -305,7 +307,7 @@ void WALLSESSION(termlib::Library& lib, config::Settings& set) {
   } else {
     showColorChart(lib);
     const std::string colour = askColor(lib);
-    const std::string line = askLine(lib, set, colour);
+    const std::string line = askLine(lib, call, set, colour);
     LOGLINE("User entered Line:");
     LOGLINE(line);
     if (line.empty()) {
@@ -314,7 +316,7 @@ void WALLSESSION(termlib::Library& lib, config::Settings& set) {
       const std::string save = askYesNo(lib, set.save_that_message, 6, 14, "Y");
       SENDLINE(lib, "");
       if (save == "Y") {
-        saveLine(lib, set, line, colour);
+        saveLine(lib, call, oneliners, set, line, colour);
       } else {
         LOGLINE("Line not saved.");
         refusal(lib, set);

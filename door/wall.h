@@ -6,6 +6,7 @@
 
 #include "base/recordfile.h"
 #include "config/config.h"
+#include "door/callstate.h"
 #include "door/oneliners.h"
 
 namespace termlib {
@@ -23,11 +24,12 @@ constexpr std::size_t kRecordLimit = base::kRecordTextMax;
 // characters than this.
 constexpr std::size_t kShortestLineRoom = 20;
 
-// One pass: loads the lines and the settings (into set, which the final
+// One pass: loads the lines (into oneliners, the call's wall, which waits for
+// another node's lock as it says) and the settings (into set, which the final
 // screen reads after the last pass), paints the wall and runs the add-a-line
 // dialogue. Sets call.REDOWALL when the caller answered the save question,
 // either way.
-void WALLSESSION(termlib::Library& lib, config::Settings& set);
+void WALLSESSION(termlib::Library& lib, CallState& call, OnelinerState& oneliners, config::Settings& set);
 
 // The wall screen above the dialogue, rows 1 to 16, as every pass sends it:
 // the picture from its opened file (closed here), the banner, the opening

@@ -19,12 +19,11 @@ namespace {
 
 // The caller the screen is drawn for: ANSI on a line, time to spare.
 termlib::CallSetup ansiCaller() {
-  resetCall();
+  CallState call;
   call.COMPORT = "1";
   call.EMULCODE = "1";
   call.MINUTESTEXT = "60";
-  SETPRODUCT();
-  termlib::CallSetup setup = callSetup();
+  termlib::CallSetup setup = callSetup(call);
   setup.caller = true;  // no drop file, but a line all the same
   return setup;
 }

@@ -24,8 +24,8 @@ struct WallScreen {
 };
 
 // Draws the wall of these settings and records, with the picture opened as
-// `picture` (closed here). Takes over the terminal library and the services
-// for this process: for a program that serves no call.
+// `picture` (closed here), through a terminal library of its own. Takes over
+// the services for this process: for a program that serves no call.
 WallScreen drawWallScreen(int picture, const config::Settings& set, const Slots& slots);
 
 }  // namespace door

@@ -22,12 +22,12 @@ using termlib::Emulation;
 
 class CallSetup : public testing::Test {
  protected:
+  door::CallState call;
   testsupport::TempDir dir;
 
   void SetUp() override {
     services::scripted::install();
-    door::resetCall();
-    door::resetProduct();
+    call = door::CallState{};
   }
 
   // A DORINFO1.DEF: its port, speed text, first and last name, emulation and
@@ -40,7 +40,6 @@ class CallSetup : public testing::Test {
 };
 
 TEST_F(CallSetup, StatusTitleIsCentredByThirtyTwoBlanks) {
-  door::SETPRODUCT();
   const std::string title = door::statusTitleText();
   EXPECT_EQ(title.size(), 47u);
   EXPECT_EQ(title, std::string(32, ' ') + "Quillboard v1.0");
@@ -66,8 +65,8 @@ TEST_F(CallSetup, TheCallerAsTheCommandLineAndTheDropFileName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.front());
-    door::resetCall();
-    const termlib::CallSetup setup = door::prepareCall(c.arguments);
+    call = door::CallState{};
+    const termlib::CallSetup setup = door::prepareCall(call, c.arguments);
     EXPECT_EQ(setup.caller, c.caller);
     EXPECT_EQ(setup.port, c.port);
     EXPECT_EQ(setup.callerName, c.name);
@@ -99,8 +98,8 @@ TEST_F(CallSetup, EmulationAndMinutesAreReadFromTheDropFilesText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.emulation);
     testsupport::writeFile("DORINFO1.DEF", dorinfo("COM1", "JANE", "DOE", c.emulation, c.minutes));
-    door::resetCall();
-    const termlib::CallSetup setup = door::prepareCall({"DORINFO1.DEF"});
+    call = door::CallState{};
+    const termlib::CallSetup setup = door::prepareCall(call, {"DORINFO1.DEF"});
     EXPECT_EQ(setup.emulation, c.want);
     EXPECT_EQ(setup.minutes, c.wantMinutes);
   }
@@ -121,9 +120,9 @@ TEST_F(CallSetup, TheStatusLineShowsTheCallerTheDropFileNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     services::scripted::install();
-    door::resetCall();
+    call = door::CallState{};
     termlib::Library lib;
-    termlib::DOORSTART(lib, door::prepareCall(c.arguments));
+    termlib::DOORSTART(lib, door::prepareCall(call, c.arguments));
     const std::string bottom = services::scripted::row(25);
     EXPECT_EQ(bottom.substr(1, c.name.size()), c.name);
     EXPECT_EQ(bottom.substr(41, c.connection.size()), c.connection);

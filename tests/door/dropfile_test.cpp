@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 // Every test runs in a fresh temporary directory of its own.
 class DropFile : public testing::Test {
  protected:
+  door::CallState call;  // what the drop file read filled in
   void SetUp() override {
     services::scripted::install();
-    door::resetCall();
   }
 
   static void write(const std::string& name, const std::string& bytes) {
@@ -38,10 +38,10 @@ class DropFile : public testing::Test {
 
   // READDROPFILE with this command line; true when it returned, false when it
   // ended the program (with exit code 0, checked).
-  static bool read(const std::string& commandLine) {
-    door::call.commandLine = commandLine;
+  bool read(const std::string& commandLine) {
+    call.commandLine = commandLine;
     try {
-      door::READDROPFILE();
+      door::READDROPFILE(call);
       return true;
     } catch (const services::ProgramExit& e) {
       EXPECT_EQ(e.code, 0);
@@ -131,28 +131,28 @@ const TextCase kTextCases[] = {
     {"DOBBS two words", "DOBBS.BAT", {"DOOR 2400"}, 8, {"Unknown", "2400", "", "1", "180", "32768", ""}},
 };
 
-void expectFields(const Expect& want, const std::string& what) {
-  EXPECT_EQ(door::call.USERNAME, want.USERNAME) << what;
-  EXPECT_EQ(door::call.BAUDTEXT, want.BAUDTEXT) << what;
-  EXPECT_EQ(door::call.COMPORT, want.COMPORT) << what;
-  EXPECT_EQ(door::call.EMULCODE, want.EMULCODE) << what;
-  EXPECT_EQ(door::call.MINUTESTEXT, want.MINUTESTEXT) << what;
-  EXPECT_EQ(door::call.SECLEVEL, want.SECLEVEL) << what;
-  EXPECT_EQ(door::call.BBSNAME, want.BBSNAME) << what;
+void expectFields(const door::CallState& call, const Expect& want, const std::string& what) {
+  EXPECT_EQ(call.USERNAME, want.USERNAME) << what;
+  EXPECT_EQ(call.BAUDTEXT, want.BAUDTEXT) << what;
+  EXPECT_EQ(call.COMPORT, want.COMPORT) << what;
+  EXPECT_EQ(call.EMULCODE, want.EMULCODE) << what;
+  EXPECT_EQ(call.MINUTESTEXT, want.MINUTESTEXT) << what;
+  EXPECT_EQ(call.SECLEVEL, want.SECLEVEL) << what;
+  EXPECT_EQ(call.BBSNAME, want.BBSNAME) << what;
 }
 
 TEST_F(DropFile, TextTypesReadTheirFieldsWithEveryLineEnd) {
   for (const auto& c : kTextCases) {
     for (const std::string end : {"\r\n", "\n", "\r"}) {
       const std::string what = std::string(c.what) + (end == "\r\n" ? " CR LF" : end == "\n" ? " LF" : " CR");
-      door::resetCall();
+      call = door::CallState{};
       write(c.file, joined(c.lines, end));
       ASSERT_TRUE(read("  " + c.file)) << what;
-      EXPECT_EQ(door::call.DROPTYPE, c.type) << what;
-      EXPECT_EQ(door::call.DROPREAD, 1) << what;
-      EXPECT_EQ(door::call.DROPPATH, c.file) << what;
-      expectFields(c.want, what);
-      EXPECT_EQ(door::call.LOCATION, "") << what;
+      EXPECT_EQ(call.DROPTYPE, c.type) << what;
+      EXPECT_EQ(call.DROPREAD, 1) << what;
+      EXPECT_EQ(call.DROPPATH, c.file) << what;
+      expectFields(call, c.want, what);
+      EXPECT_EQ(call.LOCATION, "") << what;
       fs::remove(c.file);
     }
   }
@@ -162,18 +162,18 @@ TEST_F(DropFile, CtrlZEndsATextFileAndShortFilesLeaveFieldsEmpty) {
   std::vector<std::string> head(kDoorSys.begin(), kDoorSys.begin() + 10);
   write("DOOR.SYS", joined(head, "\r\n") + "\x1a" + joined({"CITY", "1", "2", "3", "110"}, "\r\n"));
   ASSERT_TRUE(read("DOOR.SYS"));
-  expectFields({"JOHN SMITH", "19200 BAUD", "2", "", "", "", ""}, "cut by Ctrl-Z");
+  expectFields(call, {"JOHN SMITH", "19200 BAUD", "2", "", "", "", ""}, "cut by Ctrl-Z");
 
-  door::resetCall();
+  call = door::CallState{};
   write("DOOR.SYS", "COM1");  // one line, no line end
   ASSERT_TRUE(read("DOOR.SYS"));
-  expectFields({"", "", "1", "", "", "", ""}, "one line");
+  expectFields(call, {"", "", "1", "", "", "", ""}, "one line");
 
-  door::resetCall();
+  call = door::CallState{};
   write("DORINFO1.DEF", "");
   ASSERT_TRUE(read("DORINFO1.DEF"));
-  EXPECT_EQ(door::call.DROPREAD, 1);
-  expectFields({}, "empty file");
+  EXPECT_EQ(call.DROPREAD, 1);
+  expectFields(call, {}, "empty file");
 }
 
 std::string pcboard(size_t size) {
@@ -193,31 +193,31 @@ std::string pcboard(size_t size) {
 TEST_F(DropFile, PcboardIsReadAsBinary) {
   write("PCBOARD.SYS", pcboard(127) + "trailing data the door never reads");
   ASSERT_TRUE(read("PCBOARD.SYS"));
-  EXPECT_EQ(door::call.DROPTYPE, 7);
-  expectFields({"JOHN SMITH", "2400", "1", "1", "300", "", ""}, "full");
+  EXPECT_EQ(call.DROPTYPE, 7);
+  expectFields(call, {"JOHN SMITH", "2400", "1", "1", "300", "", ""}, "full");
 
-  door::resetCall();
+  call = door::CallState{};
   std::string b = pcboard(127);
   b[11] = 'N';
   b[109] = 26;  // a Ctrl-Z inside the block is data: 26 minutes
   b[110] = 0;
   write("PCBOARD.SYS", b);
   ASSERT_TRUE(read("PCBOARD.SYS"));
-  expectFields({"JOHN SMITH", "2400", "1", "", "26", "", ""}, "Ctrl-Z as data");
+  expectFields(call, {"JOHN SMITH", "2400", "1", "", "26", "", ""}, "Ctrl-Z as data");
 
-  door::resetCall();
+  call = door::CallState{};
   b = pcboard(127);
   b[109] = '\xff';  // the minutes are unsigned: 65535, not -1
   b[110] = '\xff';
   b.replace(84, 25, std::string(25, ' '));  // a name of blanks only
   write("PCBOARD.SYS", b);
   ASSERT_TRUE(read("PCBOARD.SYS"));
-  expectFields({"", "2400", "1", "1", "65535", "", ""}, "largest minutes");
+  expectFields(call, {"", "2400", "1", "1", "65535", "", ""}, "largest minutes");
 
-  door::resetCall();
+  call = door::CallState{};
   write("PCBOARD.SYS", pcboard(100));  // too short for the name and the rest
   ASSERT_TRUE(read("PCBOARD.SYS"));
-  expectFields({"", "2400", "", "1", "", "", ""}, "short");
+  expectFields(call, {"", "2400", "", "1", "", "", ""}, "short");
 }
 
 // DOOR32.SYS as BBS packages write it: the fields, and the line handed over.
@@ -289,16 +289,16 @@ const Door32Case kDoor32Cases[] = {
 
 TEST_F(DropFile, Door32ReadsItsFieldsAndTheLineItHandsOver) {
   for (const auto& c : kDoor32Cases) {
-    door::resetCall();
+    call = door::CallState{};
     write(c.file, c.bytes);
     ASSERT_TRUE(read(c.file)) << c.what;
-    EXPECT_EQ(door::call.DROPTYPE, door::kDoor32Type) << c.what;
-    EXPECT_EQ(door::call.DROPREAD, 1) << c.what;
-    expectFields(c.want, c.what);
-    EXPECT_EQ(door::call.commType, c.commType) << c.what;
-    EXPECT_EQ(door::call.lineHandle, c.handle) << c.what;
-    EXPECT_EQ(door::call.node, c.node) << c.what;
-    const services::HandedLine line = door::handedLine();
+    EXPECT_EQ(call.DROPTYPE, door::kDoor32Type) << c.what;
+    EXPECT_EQ(call.DROPREAD, 1) << c.what;
+    expectFields(call, c.want, c.what);
+    EXPECT_EQ(call.commType, c.commType) << c.what;
+    EXPECT_EQ(call.lineHandle, c.handle) << c.what;
+    EXPECT_EQ(call.node, c.node) << c.what;
+    const services::HandedLine line = door::handedLine(call);
     EXPECT_EQ(line.handle, c.handle) << c.what;
     EXPECT_EQ(line.serial, c.serial) << c.what;
     EXPECT_EQ(line.telnet, c.telnet) << c.what;
@@ -329,13 +329,13 @@ TEST_F(DropFile, ControlBytesInANameBecomeQuestionMarks) {
       {"DOOR32.SYS", "2\n-1\n115200\nSome BBS\n12\n" + evil + "\nalias\n50\n45\n1\n3\n"},
   };
   for (const Case& c : cases) {
-    door::resetCall();
+    call = door::CallState{};
     write(c.file, c.bytes);
     ASSERT_TRUE(read(c.file)) << c.file;
-    const std::string& name = door::call.USERNAME;
+    const std::string& name = call.USERNAME;
     EXPECT_EQ(name.find_first_of(std::string("\x00\x07\x1b\x7f", 4)), std::string::npos) << c.file << ": " << name;
     EXPECT_EQ(name.substr(0, 10), shown.substr(0, 10)) << c.file;
-    EXPECT_EQ(door::call.BBSNAME.find('\x1b'), std::string::npos) << c.file;
+    EXPECT_EQ(call.BBSNAME.find('\x1b'), std::string::npos) << c.file;
     fs::remove(c.file);
   }
 }
@@ -360,21 +360,21 @@ TEST_F(DropFile, TypeIsRecognisedInOrderWithLaterTestsWinning) {
 TEST_F(DropFile, LowerCasePathIsRecognisedUpperCasedButOpenedAsGiven) {
   write("bbs/node1/door.sys", joined(kDoorSys, "\n"));
   ASSERT_TRUE(read("bbs/node1/door.sys"));
-  EXPECT_EQ(door::call.DROPTYPE, 2);
-  EXPECT_EQ(door::call.DROPPATH, "BBS/NODE1/DOOR.SYS");
-  EXPECT_EQ(door::call.USERNAME, "JOHN SMITH");
+  EXPECT_EQ(call.DROPTYPE, 2);
+  EXPECT_EQ(call.DROPPATH, "BBS/NODE1/DOOR.SYS");
+  EXPECT_EQ(call.USERNAME, "JOHN SMITH");
 }
 
 TEST_F(DropFile, LocalModeForAnEmptyCommandLineOrOneWithSlashLocal) {
   write("DOOR.SYS", joined(kDoorSys, "\r\n"));
   for (const char* line : {"", "   ", "/LOCAL", "/local", "DOOR.SYS /Local", "/LOCAL DOOR.SYS", "DOOR.SYS  /LOCAL "}) {
-    door::resetCall();
+    call = door::CallState{};
     ASSERT_TRUE(read(line)) << line;
-    EXPECT_EQ(door::call.DROPTYPE, 0) << line;
-    EXPECT_EQ(door::call.DROPREAD, 0) << line;
-    EXPECT_EQ(door::call.DROPPATH, "No file Name") << line;
-    EXPECT_EQ(door::call.LOCATION, "Nowhere") << line;
-    expectFields({"Unknown", "0 BAUD,N,8,1", "0", "1", "30", "32768", ""}, line);
+    EXPECT_EQ(call.DROPTYPE, 0) << line;
+    EXPECT_EQ(call.DROPREAD, 0) << line;
+    EXPECT_EQ(call.DROPPATH, "No file Name") << line;
+    EXPECT_EQ(call.LOCATION, "Nowhere") << line;
+    expectFields(call, {"Unknown", "0 BAUD,N,8,1", "0", "1", "30", "32768", ""}, line);
   }
 }
 
@@ -382,13 +382,13 @@ TEST_F(DropFile, APathThroughALocalDirectoryIsStillADropFile) {
   write("usr/local/bbs/DOOR.SYS", joined(kDoorSys, "\r\n"));
   write("local/DOOR.SYS", joined(kDoorSys, "\r\n"));
   for (const std::string& line : std::vector<std::string>{"usr/local/bbs/DOOR.SYS", (dir.path() / "local" / "DOOR.SYS").string()}) {
-    door::resetCall();
+    call = door::CallState{};
     ASSERT_TRUE(read(line)) << line;
-    EXPECT_EQ(door::call.DROPTYPE, 2) << line;
-    EXPECT_EQ(door::call.USERNAME, "JOHN SMITH") << line;
+    EXPECT_EQ(call.DROPTYPE, 2) << line;
+    EXPECT_EQ(call.USERNAME, "JOHN SMITH") << line;
   }
   for (const char* line : {"/LOCALX", "x/LOCAL", "DOOR.SYS/LOCAL"}) {
-    door::resetCall();
+    call = door::CallState{};
     EXPECT_FALSE(read(line)) << line << ": not the switch, and no such file";
   }
 }
@@ -413,14 +413,14 @@ TEST_F(DropFile, MissingOrUnknownFileEndsTheProgramWithTheErrorAndCodeZero) {
     for (const bool terminal : {true, false}) {
       services::scripted::install();
       services::scripted::setSysopTerminal(terminal);
-      door::resetCall();
+      call = door::CallState{};
       EXPECT_FALSE(read(c.line)) << c.line;
       const std::string text = std::string("\r\nERROR: ") + c.shown + " not found or BBS type not recognized.\r\n";
       // The sysop's terminal is cleared first (the form feed); standard error never is.
       EXPECT_EQ(services::scripted::consoleOutput(), (terminal ? "\f" : "") + text) << c.line;
     }
   }
-  EXPECT_EQ(door::call.DROPPATH, "MISSING/ DOOR.SYS");  // leading blanks go, the rest stays
+  EXPECT_EQ(call.DROPPATH, "MISSING/ DOOR.SYS");  // leading blanks go, the rest stays
   EXPECT_FALSE(fs::exists("quilbord.log"));
 }
 
@@ -428,8 +428,8 @@ TEST_F(DropFile, AWildcardPathNamingOneFileIsRead) {
   write("nodes/DORINFO1.DEF", joined(kDorinfo, "\r\n"));
   write("nodes/DORINFO1.TXT", "unrelated");
   ASSERT_TRUE(read("nodes/DORINFO?.DEF"));
-  EXPECT_EQ(door::call.DROPTYPE, 1);
-  EXPECT_EQ(door::call.USERNAME, "JOHN SMITH");
+  EXPECT_EQ(call.DROPTYPE, 1);
+  EXPECT_EQ(call.USERNAME, "JOHN SMITH");
 }
 
 TEST_F(DropFile, FexistFindsExactlyOneOrdinaryFile) {

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 class MainFlow : public testing::Test {
  protected:
   termlib::Library lib;  // the call's library
+  door::CallState call;
   void SetUp() override {
     oldDir = fs::current_path();
     char pattern[] = "/tmp/quill-mainflow-XXXXXX";
@@ -33,9 +34,6 @@ class MainFlow : public testing::Test {
     dir = pattern;
     fs::current_path(dir);
     services::scripted::install();
-    door::resetCall();
-    door::resetProduct();
-    door::resetOneliners();
   }
   void TearDown() override {
     fs::current_path(oldDir);
@@ -94,10 +92,10 @@ TEST_F(MainFlow, StartOfTheCallIsLoggedAndTheTablesCompleted) {
   write("DOOR.SYS", kDoorSys);
   for (const auto& c : cases) {
     fs::remove("quilbord.log");
-    door::resetCall();
-    const termlib::CallSetup setup = door::prepareCall(c.arguments);
+    call = door::CallState{};
+    const termlib::CallSetup setup = door::prepareCall(call, c.arguments);
     EXPECT_FALSE(fs::exists("quilbord.log")) << "not before the line is open";
-    door::logCallStart(setup);
+    door::logCallStart(call, setup);
     const std::vector<std::string> want = {"Quillboard opened, command: " + c.command, "User Name: " + c.user};
     EXPECT_EQ(logTexts(), want) << c.user;
     EXPECT_EQ(setup.callerName, c.user);
@@ -137,9 +135,9 @@ TEST_F(MainFlow, WhereTheCallerIsReachesTheServicesRightAfterTheDropFile) {
   for (const auto& c : cases) {
     const std::string what = c.arguments.empty() ? "no arguments" : c.arguments.back();
     services::scripted::install();
-    door::resetCall();
-    const termlib::CallSetup setup = door::prepareCall(c.arguments);
-    EXPECT_EQ(door::hasCaller(), !c.byHand) << what;
+    call = door::CallState{};
+    const termlib::CallSetup setup = door::prepareCall(call, c.arguments);
+    EXPECT_EQ(door::hasCaller(call), !c.byHand) << what;
     EXPECT_EQ(setup.caller, !c.byHand) << what;
     EXPECT_EQ(services::scripted::callerExpected(), std::optional<bool>(!c.byHand)) << what;
     EXPECT_EQ(setup.port, c.libraryPort) << what;
@@ -159,9 +157,9 @@ TEST_F(MainFlow, ACallerGoneBeforeTheStartEndsTheCallWithNothingWritten) {
   write("DOOR.SYS", kDoorSys);
   write("qugrn.ans", "picture\r\n");
   services::scripted::dropCarrier();
-  const termlib::CallSetup setup = door::prepareCall({"DOOR.SYS"});
+  const termlib::CallSetup setup = door::prepareCall(call, {"DOOR.SYS"});
   const int32_t before = services::scripted::now();
-  EXPECT_EQ(exitCodeOf([&] { door::runCall(lib, setup); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::runCall(lib, call, setup); }), 0);
   EXPECT_GE(services::scripted::now() - before, 18) << "the lost-carrier pause";
   EXPECT_LT(services::scripted::now() - before, 40);
   for (const char* file : {"quilbord.log", "quilbord.cfg", "quilbord.qwb"})
@@ -170,7 +168,7 @@ TEST_F(MainFlow, ACallerGoneBeforeTheStartEndsTheCallWithNothingWritten) {
 }
 
 TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
-  EXPECT_EQ(exitCodeOf([] { door::prepareCall({"/bbs/node9/door.sys"}); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::prepareCall(call, {"/bbs/node9/door.sys"}); }), 0);
   EXPECT_EQ(services::scripted::consoleOutput(),
             "\f\r\nERROR: /bbs/node9/door.sys not found or BBS type not recognized.\r\n");
   EXPECT_FALSE(fs::exists("quilbord.log"));
@@ -178,10 +176,10 @@ TEST_F(MainFlow, AMissingDropFileEndsWithCodeZeroAndLogsNothing) {
 
 TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
   write("qugrn.ans", "\x1b[32mgreen frame\r\n\x1a");
-  const termlib::CallSetup setup = door::prepareCall({});
+  const termlib::CallSetup setup = door::prepareCall(call, {});
   services::scripted::keys("N\r");  // no line to add
   services::scripted::keys("x", services::scripted::now() + 2000);  // at the final screen
-  EXPECT_EQ(exitCodeOf([&] { door::runCall(lib, setup); }), 0);
+  EXPECT_EQ(exitCodeOf([&] { door::runCall(lib, call, setup); }), 0);
 
   // A first call: the data file is opened twice, as it is created on the way.
   EXPECT_EQ(logTexts(), (std::vector<std::string>{
@@ -192,7 +190,7 @@ TEST_F(MainFlow, ADeclinedWallEndsAtTheFinalScreenAndReturnsToTheBbs) {
 }
 
 TEST_F(MainFlow, FinalScreenShowsThePromptInLightRedAndWaitsForAKey) {
-  const termlib::CallSetup setup = door::prepareCall({});
+  const termlib::CallSetup setup = door::prepareCall(call, {});
   config::Settings settings;
   config::LOADCONFIG(settings);
   termlib::DOORSTART(lib, setup);

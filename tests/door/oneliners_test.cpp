@@ -37,36 +37,33 @@ std::string slotBytes(const std::string& image, int n, size_t count) {
 
 class OnelinerFile : public testing::Test {
  protected:
-  void SetUp() override {
-    services::scripted::install();
-    door::resetOneliners();
-  }
-  void TearDown() override { door::resetOneliners(); }
+  door::OnelinerState oneliners;  // the wall as a call holds it
+  void SetUp() override { services::scripted::install(); }
   TempDir dir;
 };
 
 TEST_F(OnelinerFile, NewInstallCreatesSixPlaceholdersIn682BytesAndLogsTheOpenTwice) {
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   EXPECT_EQ(kPlaceholder.size(), 40u);
   const std::string image = readFile(kQwb);
   EXPECT_EQ(image.size(), 682u);
   EXPECT_EQ(image, placeholderImage());
   for (int n = 1; n <= 6; ++n) {
-    EXPECT_EQ(door::RAW(n), kPlaceholder);
-    EXPECT_EQ(door::TEXT(n), "New Install - Welcome To Quillboard!");
-    EXPECT_EQ(door::AUTHOR(n), "");
-    EXPECT_EQ(door::COLOR(n), "15");
+    EXPECT_EQ(door::RAW(oneliners, n), kPlaceholder);
+    EXPECT_EQ(door::TEXT(oneliners, n), "New Install - Welcome To Quillboard!");
+    EXPECT_EQ(door::AUTHOR(oneliners, n), "");
+    EXPECT_EQ(door::COLOR(oneliners, n), "15");
   }
   EXPECT_EQ(countOf(readFile("quilbord.log"), "Debug: Opened Quillboard Data File"), 2);
 
-  door::LOADONELINERS();  // an existing file is only read
+  door::LOADONELINERS(oneliners);  // an existing file is only read
   EXPECT_EQ(readFile(kQwb), image);
   EXPECT_EQ(countOf(readFile("quilbord.log"), "Debug: Opened Quillboard Data File"), 3);
 }
 
 TEST_F(OnelinerFile, OneSaveFillsSlotSixAndLeavesThePlaceholderTailBehindIt) {
-  door::LOADONELINERS();
-  door::ADDONELINER("hello", "Jo Bloggs", "12");
+  door::LOADONELINERS(oneliners);
+  door::ADDONELINER(oneliners, "hello", "Jo Bloggs", "12");
   const std::string image = readFile(kQwb);
   EXPECT_EQ(image.size(), 682u);
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(slotBytes(image, n, 42), record(kPlaceholder)) << n;
@@ -74,23 +71,23 @@ TEST_F(OnelinerFile, OneSaveFillsSlotSixAndLeavesThePlaceholderTailBehindIt) {
   EXPECT_EQ(saved.size(), 18u);
   EXPECT_EQ(image.substr(640), record(saved) + record(kPlaceholder).substr(20));
 
-  door::resetOneliners();
-  door::LOADONELINERS();
-  EXPECT_EQ(door::RAW(6), saved);
-  EXPECT_EQ(door::TEXT(6), "hello");
-  EXPECT_EQ(door::AUTHOR(6), "Jo Bloggs");
-  EXPECT_EQ(door::COLOR(6), "12");
-  EXPECT_EQ(door::TEXT(5), "New Install - Welcome To Quillboard!");
+  oneliners = door::OnelinerState{};
+  door::LOADONELINERS(oneliners);
+  EXPECT_EQ(door::RAW(oneliners, 6), saved);
+  EXPECT_EQ(door::TEXT(oneliners, 6), "hello");
+  EXPECT_EQ(door::AUTHOR(oneliners, 6), "Jo Bloggs");
+  EXPECT_EQ(door::COLOR(oneliners, 6), "12");
+  EXPECT_EQ(door::TEXT(oneliners, 5), "New Install - Welcome To Quillboard!");
 }
 
 TEST_F(OnelinerFile, SevenSavesPushTheFirstOut) {
-  door::LOADONELINERS();
-  for (int i = 1; i <= 7; ++i) door::ADDONELINER("line " + std::to_string(i), "Caller", std::to_string(i));
-  door::resetOneliners();
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
+  for (int i = 1; i <= 7; ++i) door::ADDONELINER(oneliners, "line " + std::to_string(i), "Caller", std::to_string(i));
+  oneliners = door::OnelinerState{};
+  door::LOADONELINERS(oneliners);
   for (int n = 1; n <= 6; ++n) {
-    EXPECT_EQ(door::TEXT(n), "line " + std::to_string(n + 1));
-    EXPECT_EQ(door::COLOR(n), std::to_string(n + 1));
+    EXPECT_EQ(door::TEXT(oneliners, n), "line " + std::to_string(n + 1));
+    EXPECT_EQ(door::COLOR(oneliners, n), std::to_string(n + 1));
   }
   EXPECT_EQ(readFile(kQwb).find("line 1\x12"), std::string::npos);
 }
@@ -100,9 +97,9 @@ TEST_F(OnelinerFile, EmptyFirstSlotResetsTheWholeFile) {
   place(image, 0, record(""));
   for (int n = 2; n <= 6; ++n) place(image, (n - 1) * 128, record(line("kept?", "Someone", "4")));
   writeFile(kQwb, image);
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   EXPECT_EQ(readFile(kQwb), placeholderImage());
-  for (int n = 1; n <= 6; ++n) EXPECT_EQ(door::RAW(n), kPlaceholder);
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(door::RAW(oneliners, n), kPlaceholder);
 }
 
 TEST_F(OnelinerFile, ShorterRecordKeepsTheOldTailButReadsBackAlone) {
@@ -110,25 +107,25 @@ TEST_F(OnelinerFile, ShorterRecordKeepsTheOldTailButReadsBackAlone) {
   const std::string longOne = line(std::string(90, 'L'), "Longname", "9");
   for (int n = 1; n <= 6; ++n) place(image, (n - 1) * 128, record(longOne));
   writeFile(kQwb, image);
-  door::LOADONELINERS();
-  door::ADDONELINER("hi", "Al", "3");
+  door::LOADONELINERS(oneliners);
+  door::ADDONELINER(oneliners, "hi", "Al", "3");
   const std::string after = readFile(kQwb);
   const std::string shortOne = line("hi", "Al", "3");
   EXPECT_EQ(after.substr(5 * 128, 2 + shortOne.size()), record(shortOne));
   EXPECT_EQ(after.substr(5 * 128 + 2 + shortOne.size()),
             record(longOne).substr(2 + shortOne.size()));
-  door::LOADONELINERS();
-  EXPECT_EQ(door::RAW(6), shortOne);
+  door::LOADONELINERS(oneliners);
+  EXPECT_EQ(door::RAW(oneliners, 6), shortOne);
 }
 
 TEST_F(OnelinerFile, CutOffFileReadsMissingBytesAsZeros) {
   std::string image = placeholderImage().substr(0, 3 * 128 + 10);  // slot 4 cut inside its text
   writeFile(kQwb, image);
-  door::LOADONELINERS();
-  EXPECT_EQ(door::RAW(3), kPlaceholder);
-  EXPECT_EQ(door::RAW(4), kPlaceholder.substr(0, 8) + std::string(32, '\0'));
-  EXPECT_EQ(door::RAW(5), "");
-  EXPECT_EQ(door::RAW(6), "");
+  door::LOADONELINERS(oneliners);
+  EXPECT_EQ(door::RAW(oneliners, 3), kPlaceholder);
+  EXPECT_EQ(door::RAW(oneliners, 4), kPlaceholder.substr(0, 8) + std::string(32, '\0'));
+  EXPECT_EQ(door::RAW(oneliners, 5), "");
+  EXPECT_EQ(door::RAW(oneliners, 6), "");
   EXPECT_EQ(readFile(kQwb), image);  // loading writes nothing
 }
 
@@ -136,19 +133,19 @@ TEST_F(OnelinerFile, DamagedLengthWordEndsTheLoadAndTheSaveBeforeAnyWrite) {
   std::string image = placeholderImage();
   place(image, 3 * 128, std::string("\x7F\x00", 2));  // slot 4 claims 127 bytes
   writeFile(kQwb, image);
-  EXPECT_EQ(fatalTextOf([] { door::LOADONELINERS(); }), "Bad record length (quilbord.qwb)");
-  EXPECT_EQ(fatalTextOf([] { door::ADDONELINER("x", "y", "1"); }), "Bad record length (quilbord.qwb)");
+  EXPECT_EQ(fatalTextOf([&] { door::LOADONELINERS(oneliners); }), "Bad record length (quilbord.qwb)");
+  EXPECT_EQ(fatalTextOf([&] { door::ADDONELINER(oneliners, "x", "y", "1"); }), "Bad record length (quilbord.qwb)");
   EXPECT_EQ(readFile(kQwb), image);
 }
 
 TEST_F(OnelinerFile, RecordTooLongForASlotIsRefusedWithTheFileUntouched) {
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   const std::string before = readFile(kQwb);
   // 100 + 1 + 22 + 1 + 2 = 126 fits; one more byte does not.
-  door::ADDONELINER(std::string(100, 'a'), std::string(22, 'b'), "15");
-  EXPECT_EQ(door::RAW(6).size(), 126u);
+  door::ADDONELINER(oneliners, std::string(100, 'a'), std::string(22, 'b'), "15");
+  EXPECT_EQ(door::RAW(oneliners, 6).size(), 126u);
   const std::string fits = readFile(kQwb);
-  EXPECT_EQ(fatalTextOf([] { door::ADDONELINER(std::string(100, 'a'), std::string(23, 'b'), "15"); }),
+  EXPECT_EQ(fatalTextOf([&] { door::ADDONELINER(oneliners, std::string(100, 'a'), std::string(23, 'b'), "15"); }),
             "Bad record length (quilbord.qwb)");
   EXPECT_EQ(readFile(kQwb), fits);
   EXPECT_NE(fits, before);
@@ -156,30 +153,30 @@ TEST_F(OnelinerFile, RecordTooLongForASlotIsRefusedWithTheFileUntouched) {
 
 TEST_F(OnelinerFile, ADirectoryInPlaceOfTheFileIsAnAccessError) {
   std::filesystem::create_directory(kQwb);
-  EXPECT_EQ(fatalTextOf([] { door::LOADONELINERS(); }), "Path/File access error (quilbord.qwb)");
+  EXPECT_EQ(fatalTextOf([&] { door::LOADONELINERS(oneliners); }), "Path/File access error (quilbord.qwb)");
 }
 
 TEST_F(OnelinerFile, SaveAfterTheFileVanishedKeepsTheNewLine) {
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   std::filesystem::remove(kQwb);
-  door::ADDONELINER("still here", "Jo", "2");
-  door::LOADONELINERS();
-  for (int n = 1; n <= 5; ++n) EXPECT_EQ(door::RAW(n), kPlaceholder);
-  EXPECT_EQ(door::TEXT(6), "still here");
+  door::ADDONELINER(oneliners, "still here", "Jo", "2");
+  door::LOADONELINERS(oneliners);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(door::RAW(oneliners, n), kPlaceholder);
+  EXPECT_EQ(door::TEXT(oneliners, 6), "still here");
 }
 
 TEST_F(OnelinerFile, SaveKeepsALineAnotherNodeStoredSinceTheLoad) {
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   // Another node saves while our caller types: it writes the file directly.
   std::string image = readFile(kQwb);
   place(image, 5 * 128, record(line("theirs", "Node 2", "5")));
   writeFile(kQwb, image);
-  door::ADDONELINER("ours", "Node 1", "6");
-  EXPECT_EQ(door::TEXT(5), "theirs");
-  EXPECT_EQ(door::TEXT(6), "ours");
-  door::LOADONELINERS();
-  EXPECT_EQ(door::TEXT(5), "theirs");
-  EXPECT_EQ(door::TEXT(6), "ours");
+  door::ADDONELINER(oneliners, "ours", "Node 1", "6");
+  EXPECT_EQ(door::TEXT(oneliners, 5), "theirs");
+  EXPECT_EQ(door::TEXT(oneliners, 6), "ours");
+  door::LOADONELINERS(oneliners);
+  EXPECT_EQ(door::TEXT(oneliners, 5), "theirs");
+  EXPECT_EQ(door::TEXT(oneliners, 6), "ours");
 }
 
 // The reader of the sysop's commands: what a call would show, and nothing
@@ -316,7 +313,7 @@ TEST(OnelinerParse, SplitsWellFormedRecordsAndShowsOddOnesAsTheyAre) {
 // each once, and no placeholder (a save written from a stale copy would bring
 // placeholders back).
 TEST_F(OnelinerFile, EightNodesSavingAtOnceKeepAllEightSaves) {
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   constexpr int kNodes = 8;
   int ready[2], go[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -329,12 +326,12 @@ TEST_F(OnelinerFile, EightNodesSavingAtOnceKeepAllEightSaves) {
       ::close(ready[0]);
       ::close(go[1]);
       try {
-        door::LOADONELINERS();
+        door::LOADONELINERS(oneliners);
         char c = 'r';
         if (::write(ready[1], &c, 1) != 1) _exit(3);
         while (::read(go[0], &c, 1) > 0) {
         }  // end of file: everyone is loaded
-        door::ADDONELINER("node " + std::to_string(i), "Node " + std::to_string(i), "7");
+        door::ADDONELINER(oneliners, "node " + std::to_string(i), "Node " + std::to_string(i), "7");
       } catch (...) {
         _exit(2);
       }
@@ -354,12 +351,12 @@ TEST_F(OnelinerFile, EightNodesSavingAtOnceKeepAllEightSaves) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
-  door::LOADONELINERS();
+  door::LOADONELINERS(oneliners);
   std::set<std::string> seen;
   for (int n = 1; n <= 6; ++n) {
-    EXPECT_EQ(door::TEXT(n).rfind("node ", 0), 0u) << "slot " << n << ": " << door::TEXT(n);
-    EXPECT_EQ(door::AUTHOR(n), "N" + door::TEXT(n).substr(1));
-    seen.insert(door::TEXT(n));
+    EXPECT_EQ(door::TEXT(oneliners, n).rfind("node ", 0), 0u) << "slot " << n << ": " << door::TEXT(oneliners, n);
+    EXPECT_EQ(door::AUTHOR(oneliners, n), "N" + door::TEXT(oneliners, n).substr(1));
+    seen.insert(door::TEXT(oneliners, n));
   }
   EXPECT_EQ(seen.size(), 6u);
   // The log has each node's opening once, plus ours.

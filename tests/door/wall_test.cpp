@@ -85,28 +85,30 @@ class Wall : public testing::Test {
  protected:
   testsupport::TempDir dir;
   termlib::Library lib;  // the call's library
+  door::CallState call;
+  door::OnelinerState oneliners;
   config::Settings settings;  // what the passes load, as the main flow holds them
 
   void SetUp() override {
     scripted::install();
-    door::resetCall();
-    door::resetOneliners();
+    call = door::CallState{};
+    oneliners = door::OnelinerState{};
     settings = {};
-    testsupport::setTestCaller();
+    testsupport::setTestCaller(call);
     writeFile("qugrn.ans", readFile(kPicture));
   }
 
   // The library started for the caller as the main flow starts it.
   void start() {
     lib = termlib::Library{};
-    termlib::DOORSTART(lib, testsupport::doorSetup());
+    termlib::DOORSTART(lib, testsupport::doorSetup(call));
     scripted::clearSent();
   }
 
   // A pass with the caller's keys queued up front.
   void pass(const std::string& keys) {
     scripted::callerBytes(keys);
-    door::WALLSESSION(lib, settings);
+    door::WALLSESSION(lib, call, oneliners, settings);
   }
 
   // Settings as the sysop's editor would leave them, for the next pass to read.
@@ -142,13 +144,13 @@ TEST_F(Wall, ALockAnotherProcessHoldsIsWaitedForWithTheLineAndTheClockWatched) {
     testsupport::LockHolder holder(door::kOnelinerFile);
     start();
     door::CallLockWait lockWait{lib};
-    door::oneliners.lockWait = &lockWait;
+    oneliners.lockWait = &lockWait;
     c.meanwhile();
     const int32_t from = scripted::now();
     int code = -2;
     std::string report;
     try {
-      door::WALLSESSION(lib, settings);
+      door::WALLSESSION(lib, call, oneliners, settings);
     } catch (const services::ProgramExit& end) {
       code = end.code;
     } catch (const base::FatalReport& e) {
@@ -254,7 +256,7 @@ TEST_F(Wall, NewInstallShowsSixPlaceholdersInWhiteAndDeclining) {
   EXPECT_EQ(screenRow(22), "Fine! Be that way!");
   EXPECT_EQ(scripted::attr(22, 1), 2);
   EXPECT_EQ(scripted::row(18).substr(0, 25), std::string(25, ' ')) << "the question is wiped";
-  EXPECT_FALSE(door::call.REDOWALL);
+  EXPECT_FALSE(call.REDOWALL);
   EXPECT_EQ(logEntries(),
             (std::vector<std::string>{"Debug: Opened Quillboard Data File",
                                       "Debug: Opened Quillboard Data File", "Debug: Displayed ANSi",
@@ -267,7 +269,7 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
 
   EXPECT_EQ(slot(6), record("hello there", "Jane Doe", "12"));
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(slot(n), door::kPlaceholderRecord) << n;
-  EXPECT_TRUE(door::call.REDOWALL);
+  EXPECT_TRUE(call.REDOWALL);
   const std::string sent = scripted::sent();
   EXPECT_NE(sent.find("Color Chart: "), std::string::npos);
   EXPECT_NE(sent.find("Choose a color (1-F): "), std::string::npos);
@@ -280,7 +282,7 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
             (std::vector<std::string>{"User entered Line:", "hello there", "Line Saved."}));
 
-  door::call.REDOWALL = false;
+  call.REDOWALL = false;
   termlib::CLEARSCREEN(lib);
   pass("\r");
   EXPECT_EQ(inside(15), centredInside("Jane Doe Said:"));
@@ -293,8 +295,8 @@ TEST_F(Wall, SavedLineInColourCComesBackAtTheBottomOfTheNextPass) {
 // The after-save command hears of a line once it is stored, as stored, and
 // of nothing else; one that cannot start leaves a log entry and the call goes on.
 TEST_F(Wall, AStoredLineIsAnnouncedToTheAfterSaveCommandAndNothingElseIs) {
-  door::call.node = "3";
-  door::call.USERNAME = "Jane\x12 Doe";  // a separator in the name is stored as a blank
+  call.node = "3";
+  call.USERNAME = "Jane\x12 Doe";  // a separator in the name is stored as a blank
   start();
   pass("\r");
   pass("Y\r5\rnot this one\rN\r");
@@ -352,7 +354,7 @@ TEST_F(Wall, SaveAnsweredNoWritesNothingButShowsTheWallAgain) {
   const std::string before = readFile(door::kOnelinerFile);
   pass("Y\r5\rnot this one\rN\r");
   EXPECT_EQ(readFile(door::kOnelinerFile), before);
-  EXPECT_TRUE(door::call.REDOWALL);
+  EXPECT_TRUE(call.REDOWALL);
   EXPECT_EQ(screenRow(22).substr(0, 18), "Fine! Be that way!") << "over the save question";
   EXPECT_EQ(scripted::sent().find("[Slap A Key]"), std::string::npos);
   EXPECT_EQ(logEntries().back(), "Line not saved.");
@@ -361,7 +363,7 @@ TEST_F(Wall, SaveAnsweredNoWritesNothingButShowsTheWallAgain) {
 TEST_F(Wall, EmptyLineIsRefusedWithoutTheSaveQuestion) {
   start();
   pass("Y\r3\r\r");
-  EXPECT_FALSE(door::call.REDOWALL);
+  EXPECT_FALSE(call.REDOWALL);
   EXPECT_EQ(scripted::sent().find("Is that what you want to save?"), std::string::npos);
   EXPECT_EQ(screenRow(22), "Fine! Be that way!");
   const std::vector<std::string> log = logEntries();
@@ -424,7 +426,7 @@ TEST(RecordFit, RecordAlwaysFitsAndTheAuthorIsCutOnlyWhenItLeavesTooLittle) {
 
 TEST_F(Wall, LongNameKeepsItsRecordInsideTheSlot) {
   const std::string name(60, 'N');
-  door::call.USERNAME = name;
+  call.USERNAME = name;
   start();
   configure([](config::Settings& s) { s.line_length = "120"; });
   pass("Y\rb\r" + std::string(100, 'x') + "\r\r ");
@@ -435,11 +437,11 @@ TEST_F(Wall, LongNameKeepsItsRecordInsideTheSlot) {
 
 TEST_F(Wall, NameTooLongForAnyLineIsCutInTheRecordOnly) {
   const std::string name(115, 'N');
-  door::call.USERNAME = name;
+  call.USERNAME = name;
   start();
   pass("Y\r9\r" + std::string(40, 'x') + "\r\r ");
   EXPECT_EQ(slot(6), record(std::string(20, 'x'), name.substr(0, 103), "9"));
-  EXPECT_EQ(door::call.USERNAME, name);
+  EXPECT_EQ(call.USERNAME, name);
 }
 
 // --- The picture and the banner ------------------------------------------------
@@ -472,7 +474,8 @@ TEST_F(Wall, MissingPictureEndsTheProgramWithFileNotFound) {
   start();
   configure([](config::Settings& s) { s.ansi_file_name = "gone.ans"; });
   scripted::callerBytes("\r");
-  EXPECT_EQ(testsupport::fatalTextOf([&] { door::WALLSESSION(lib, settings); }), "File not found (gone.ans)");
+  EXPECT_EQ(testsupport::fatalTextOf([&] { door::WALLSESSION(lib, call, oneliners, settings); }),
+            "File not found (gone.ans)");
 }
 
 TEST_F(Wall, DefaultPictureLeavesTheTextRowsFreeAndStaysInItsRows) {

@@ -34,16 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzzsupport::writeFile(name, bytes);
 
-  door::resetCall();
-  door::call.commandLine = name;
+  door::CallState call;
+  call.commandLine = name;
   try {
-    door::READDROPFILE();
+    door::READDROPFILE(call);
   } catch (const services::ProgramExit&) {
     broken("dropfile", std::string("a present ") + name + " was not read");
   } catch (const base::FatalReport& f) {
     broken("dropfile", "fatal error " + f.text);
   }
-  const door::CallState& call = door::call;
   check(call.DROPTYPE == type && call.DROPREAD == 1, "the type its name says");
   for (const std::string* field : {&call.USERNAME, &call.LOCATION, &call.BBSNAME})
     check(!fuzzsupport::hasControlBytes(*field), "a name with a control byte: " + *field);
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string* field : {&call.USERNAME, &call.LOCATION, &call.BBSNAME, &call.BAUDTEXT,
                                    &call.COMPORT, &call.EMULCODE, &call.MINUTESTEXT, &call.SECLEVEL, &call.node})
     check(field->size() <= most, "a field longer than the file");
-  if (type == door::kDoor32Type) (void)door::handedLine();
+  if (type == door::kDoor32Type) (void)door::handedLine(call);
 
   std::string author = call.USERNAME;
   const size_t length = author.size();

@@ -63,25 +63,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned char b : shown) check(b >= 32 || b == '\n', "a control byte in a format");
   }
 
-  door::resetOneliners();
-  if (!fuzzsupport::loadUnlessDamaged("oneliners", kFile, before, 6, door::LOADONELINERS)) {
+  door::OnelinerState oneliners;
+  const auto load = [&] { door::LOADONELINERS(oneliners); };
+  if (!fuzzsupport::loadUnlessDamaged("oneliners", kFile, before, 6, load)) {
     check(base::fatalText(wall.error.text, wall.error.file) == "Bad record length (quilbord.qwb)",
           "the reader missed the damage");
     return 0;
   }
   check(!wall.error, "the reader found damage the load did not");
-  for (int n = 1; n <= 6; ++n) check(wall.slots[n - 1].raw == door::RAW(n), "the reader and the load differ");
+  for (int n = 1; n <= 6; ++n)
+    check(wall.slots[n - 1].raw == door::RAW(oneliners, n), "the reader and the load differ");
   const bool fresh = lengthWord(before, 1) == 0;
   const std::string loaded = fuzzsupport::readFile(kFile);
   check(onlyRecordsChanged(before, loaded, 6), "the load changed more than the records");
   for (int n = 1; n <= 6; ++n) {
     const std::string want = fresh ? std::string(door::kPlaceholderRecord) : recordText(before, n);
-    check(door::RAW(n) == want, "a slot misread");
-    checkSplit(door::oneliners.slots[n - 1]);
+    check(door::RAW(oneliners, n) == want, "a slot misread");
+    checkSplit(oneliners.slots[n - 1]);
   }
 
   const std::string line = before.substr(0, std::min<size_t>(size, 60));
-  door::ADDONELINER(line, "Fuzz Caller", "9");
+  door::ADDONELINER(oneliners, line, "Fuzz Caller", "9");
   const std::string after = fuzzsupport::readFile(kFile);
   check(onlyRecordsChanged(loaded, after, 6), "the save changed more than the records");
   for (int n = 1; n <= 5; ++n) check(recordText(after, n) == recordText(loaded, n + 1), "a slot not moved up");

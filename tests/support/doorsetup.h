@@ -12,20 +12,17 @@ namespace testsupport {
 
 // The test caller's call state: Jane Doe from a DOOR.SYS, on port 1 at 38400
 // with ANSI.
-inline void setTestCaller(const std::string& minutes = "30") {
-  door::call.commandLine = "DOOR.SYS";
-  door::call.DROPTYPE = 2;
-  door::call.USERNAME = "Jane Doe";
-  door::call.BAUDTEXT = "38400";
-  door::call.COMPORT = "1";
-  door::call.EMULCODE = "1";
-  door::call.MINUTESTEXT = minutes;
+inline void setTestCaller(door::CallState& call, const std::string& minutes = "30") {
+  call.commandLine = "DOOR.SYS";
+  call.DROPTYPE = 2;
+  call.USERNAME = "Jane Doe";
+  call.BAUDTEXT = "38400";
+  call.COMPORT = "1";
+  call.EMULCODE = "1";
+  call.MINUTESTEXT = minutes;
 }
 
-// The door's set-up for the call state as it stands, title and colour included.
-inline termlib::CallSetup doorSetup() {
-  door::SETPRODUCT();
-  return door::callSetup();
-}
+// The door's set-up for this call state, title and colour included.
+inline termlib::CallSetup doorSetup(const door::CallState& call) { return door::callSetup(call); }
 
 }  // namespace testsupport
