@@ -33,6 +33,7 @@ class ScriptedMachine final : public Machine {
   int releases = 0;
   int64_t restedAt = -1;         // the clock when the last such release ended
   int freePolls = 0;
+  bool recording = false;        // the timeline is kept (only for the tests that read it)
   std::vector<Moment> timeline;
   std::string shown;            // the text memory as the sysop's screen last showed it
   std::deque<Event> events;     // in order of time
@@ -118,7 +119,7 @@ class ScriptedMachine final : public Machine {
   void lineSend(const char* bytes, size_t n, bool dropWhileNoCarrier) override {
     if (!carrier && dropWhileNoCarrier) return;
     (stuck ? held : sentBytes).append(bytes, n);
-    timeline.push_back({now(), "sent " + std::string(bytes, n)});
+    if (recording) timeline.push_back({now(), "sent " + std::string(bytes, n)});
   }
   bool lineBacklogged() override {
     deliver();
@@ -134,7 +135,7 @@ class ScriptedMachine final : public Machine {
   }
   void lineDtr(bool on) override {
     dtr.push_back(on);
-    timeline.push_back({now(), on ? "DTR on" : "DTR off"});
+    if (recording) timeline.push_back({now(), on ? "DTR on" : "DTR off"});
   }
   Charset lineCharset() override { return charset; }
 
@@ -201,7 +202,7 @@ class ScriptedMachine final : public Machine {
 
   void present() override {
     ++presents;
-    if (!sysop) return;
+    if (!sysop || !recording) return;
     const std::string screen(reinterpret_cast<const char*>(videoMemory()), kVideoBytes);
     if (screen == shown) return;
     shown = screen;
@@ -248,6 +249,7 @@ int32_t now() { return static_cast<int32_t>(machine.clock); }
 void setPollLimit(int64_t ticks) { machine.pollLimit = ticks; }
 void restEveryTick(bool everyTick) { machine.restEveryTick = everyTick; }
 int releases() { return machine.releases; }
+void recordTimeline(bool on) { machine.recording = on; }
 const std::vector<Moment>& timeline() { return machine.timeline; }
 void setLocalTime(const DateTime& when) { machine.when = when; }
 

@@ -32,12 +32,15 @@ void restEveryTick(bool everyTick = true);
 int releases();
 
 // What the caller and the sysop were shown, and when: every text sent, each
-// DTR change, and each new picture of a sysop's screen as it was drawn.
+// DTR change, and each new picture of a sysop's screen as it was drawn; kept
+// from recordTimeline() on (off after install(), so that a long run or a
+// benchmark neither piles up every byte it sends nor copies every screen).
 struct Moment {
   int32_t tick;  // the virtual clock
   std::string what;
   bool operator==(const Moment&) const = default;
 };
+void recordTimeline(bool on = true);
 const std::vector<Moment>& timeline();
 
 // The date and time localTime reports (fixed until set again).

@@ -58,6 +58,7 @@ class Waits : public StartedLibrary {
  protected:
   WaitRun runOnce(const WaitCase& c, bool everyTick) {
     scripted::install(c.startTick);
+    scripted::recordTimeline();
     scripted::setSysopTerminal(c.sysopTerminal);
     setup.minutes = c.minutes;
     setup.inactivitySeconds = c.inactivitySeconds;
