@@ -3,11 +3,11 @@
 // uses on its own initiative. The door fills one once from the drop file;
 // the library keeps its own copy and never changes it.
 //
-// The door's tables number these entries: kit message k (m k) and kit
-// parameter j (p j), given after each field, so the values can be checked
-// entry by entry. Entries that nothing reads have no field: messages 9-13,
-// 16, 20-23 and 31 (the caller's location), parameters 2, 5, 10, 15 and 16
-// (whether a chat runs or paused the clock is the library's own state).
+// Each field names the entry it stands for, kit message k (m k) or kit
+// parameter j (p j), so the values can be checked entry by entry. Entries
+// that nothing reads have no field: messages 9-13, 16, 20-23 and 31 (the
+// caller's location), parameters 2, 5, 10, 15 and 16 (whether a chat runs or
+// paused the clock is the library's own state).
 #pragma once
 #include <cstdint>
 #include <string>

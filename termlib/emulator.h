@@ -79,7 +79,7 @@ struct EmulatorData {
 
 class Emulator {
  public:
-  // EMULATORINIT: attribute 7, the parser in plain text, the cursor and the
+  // A fresh emulator: attribute 7, the parser in plain text, the cursor and the
   // saved cursor at the window's top left. cells are the 80x25 text cells
   // (base/textcells.h) the emulator draws in; they outlive it.
   explicit Emulator(uint8_t* cells, EmulatorOptions options = {});
