@@ -138,12 +138,14 @@ std::string readLocalKey() { return base::keyText(services::KBDREAD()); }
 std::string GETKEY(Library& lib) {
   lib.timeWarningHeld = false;
   STATUSUPDATE(lib, 0);
-  // A caller who drops at a question that polls here must not hold the node.
-  if (carrierGone(lib)) LOSTCARRIER(lib);
   std::string key = readLocalKey();
   if (!key.empty()) return key;
+  // The keys a caller sent before hanging up are answered first, whether the
+  // line's end was read with them or later: the received buffer bounds them.
   if (lib.setup.caller && callerKeyWaiting(lib))
     return std::string(1, static_cast<char>(readCallerKey(lib)));
+  // A caller who drops at a question that polls here must not hold the node.
+  if (carrierGone(lib)) LOSTCARRIER(lib);
   return {};
 }
 

@@ -52,6 +52,18 @@ TEST_F(Keys, GetKeyEndsTheCallWhenTheCarrierIsGone) {
   EXPECT_TRUE(scripted::dtrChanges().empty());  // a lost carrier is not hung up on
 }
 
+// A caller who presses the key of the last pause and hangs up at once: the
+// key and the line's end can be read together, and the key still counts.
+TEST_F(Keys, KeysSentBeforeTheHangUpAreAnsweredBeforeTheCarrierLoss) {
+  start();
+  scripted::callerBytes("xy");
+  scripted::dropCarrier();
+  EXPECT_EQ(termlib::GETKEY(lib), "x");
+  EXPECT_EQ(termlib::GETKEY(lib), "y");
+  EXPECT_EQ(exitCodeOf([&] { termlib::GETKEY(lib); }), 0);
+  EXPECT_TRUE(contains(scripted::row(25), setup.returningToBbs));
+}
+
 TEST_F(Keys, GetKeyIgnoresTheCarrierWhenNotWatching) {
   setup.watchCarrier = 0;
   start();
