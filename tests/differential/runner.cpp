@@ -142,31 +142,31 @@ void runOne(const Run& run, const std::string& buildDir, const fs::path& dir, co
       attached = std::make_unique<testpty::Process>(a);
       outcome.pids.push_back(attached->pid());
     }
+    // A sysop's screen is drawn from what changed on it, at times the door's
+    // waits decide: its text is looked for on the screen once the door has
+    // answered the last key and gone quiet, not in the bytes.
+    const auto waitScreen = [&](testpty::Process* process, Terminal& term, size_t since, const char* where,
+                                std::string& screens) {
+      if (!process || !waitSysopScreen(*process, term, step.text, since)) {
+        const std::string vain = prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on " + where;
+        outcome.waitedInVain.push_back(vain);
+        script += vain + ", which shows:\n" + picture(term.screen);
+        return false;
+      }
+      script += label + ": saw \"" + escaped(step.text) + "\" on " + where + "\n";
+      screens += label + ", showing \"" + escaped(step.text) + "\":\n" + picture(term.screen);
+      return true;
+    };
     if (!step.text.empty() && step.on == Side::attached) {
-      if (!attached || !waitSysopScreen(*attached, attachTerm, step.text, attachSentAt)) {
-        const std::string vain =
-            prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on the attached terminal";
-        outcome.waitedInVain.push_back(vain);
-        script += vain + ", which shows:\n" + picture(attachTerm.screen);
+      if (!waitScreen(attached.get(), attachTerm, attachSentAt, "the attached terminal", attachScreens)) {
         broken = true;
         break;
       }
-      script += label + ": saw \"" + escaped(step.text) + "\" on the attached terminal\n";
-      attachScreens += label + ", showing \"" + escaped(step.text) + "\":\n" + picture(attachTerm.screen);
     } else if (!step.text.empty() && step.on == Side::sysop && run.sysopTerminal) {
-      // The sysop's screen is drawn from what changed on it, at times the
-      // door's waits decide: its text is looked for on the screen once the
-      // door has answered the last key and gone quiet, not in the bytes.
-      if (!waitSysopScreen(p, sysopTerm, step.text, sentAt)) {
-        const std::string vain =
-            prefix + label + ": waited in vain for \"" + escaped(step.text) + "\" on the sysop's screen";
-        outcome.waitedInVain.push_back(vain);
-        script += vain + ", which shows:\n" + picture(sysopTerm.screen);
+      if (!waitScreen(&p, sysopTerm, sentAt, "the sysop's screen", sysopScreens)) {
         broken = true;
         break;
       }
-      script += label + ": saw \"" + escaped(step.text) + "\" on the sysop's screen\n";
-      sysopScreens += label + ", showing \"" + escaped(step.text) + "\":\n" + picture(sysopTerm.screen);
     } else if (!step.text.empty()) {
       const int side = step.on == Side::caller ? 0 : 1;
       size_t found = std::string::npos;
