@@ -388,7 +388,12 @@ TEST_F(Show, DuringFiftySavesAtOnceNoShowPrintsAHalfWrittenWall) {
     // Says "showing" once its first wall is out, and how many it showed at the end.
     const std::string show = "\"$0\" --show > show." + std::to_string(l) + ".$n 2>&1 || echo $? > failed." +
                              std::to_string(l) + ".$n";
-    o.args = {"-c", "n=1; " + show + "; echo showing; while [ ! -e stop ]; do n=$((n+1)); " + show + "; done; echo $n",
+    // A test killed before it says stop takes its folder with it: the loops
+    // end when the wall file is gone too, and after a bounded number of shows.
+    o.args = {"-c",
+              "n=1; " + show +
+                  "; echo showing; while [ ! -e stop ] && [ -e quilbord.qwb ] && [ $n -lt 100000 ]; do n=$((n+1)); " +
+                  show + "; done; echo $n",
               testsupport::kDoor};
     loops.push_back(std::make_unique<Process>(o));
   }
